@@ -1,0 +1,22 @@
+// The augmented mesh file: the mesh with its derived neighbours, weights and
+// normals, saved beside the input so later runs skip the derivations.
+#ifndef ZORVIK_AUGMENT_H
+#define ZORVIK_AUGMENT_H
+
+// Sets `nbsfile` from `filename`: the path less its last four characters,
+// followed by "_nbs.ply"; a path shorter than four characters gets "_nbs.ply"
+// appended whole.
+void makeNbsfile();
+
+// Writes the store as an ascii PLY file at `path` (vertices with normals, faces,
+// neighbours with weights, in the recorded input types). The file is written
+// beside the target and renamed over it only when complete; a file that cannot
+// be written is reported on one line and the run goes on.
+void outputPLY(const char *path);
+
+// The missing-data branch of start-up: when the file lacked neighbours or
+// normals, prints the branch message, derives what is missing, builds
+// `nbsfile` and writes the augmented mesh file there.
+void completeMesh();
+
+#endif

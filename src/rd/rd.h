@@ -1,0 +1,35 @@
+// The stripe reaction-diffusion model, its run control and the pattern export.
+#ifndef ZORVIK_RD_H
+#define ZORVIK_RD_H
+
+// ---- Model parameters (32-bit floats, fixed after start-up) ----
+extern float p1, p2, p3, Dg, Ds;   // from the parameter file; defaults 0.04 0.06 0.04 0.05 0.2
+extern float speed;                // time step, 1.0
+extern float g1rand;               // width of BETA, 0.02
+extern float kg, kr, ks;           // derived by setStart
+
+// ---- Run control (chosen by the start-up sequence) ----
+extern int runningRD;        // nonzero: one step per idle turn
+extern int maxinitiators;    // requested initiator cells; 0 or less: random mode
+extern int initiatorindex;   // initiator cells chosen so far
+extern int initiators[10];   // the chosen cells, in order of choice
+
+// The model's pseudo-random generator: 0 to 32767, the same sequence every run.
+int zrand();
+
+// Homogeneous steady state, BETA (one draw per cell, in cell order) and the
+// derived rates kg, kr, ks.
+void setStart();
+
+// One explicit step over all cells, initiator cells held.
+void updateConc();
+
+// Asks for a file name on the console and writes the mesh path and every
+// cell's level ("%f") to it.
+void outputConc();
+
+// The idle callback: a step when running, then a redraw request. Lives in the
+// window-side library (it needs GLUT).
+void update();
+
+#endif

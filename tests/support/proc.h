@@ -1,0 +1,53 @@
+// Drives a real program from a test: its standard input is a pipe we write to,
+// its standard output and error are pipes we read, with time limits on every
+// wait so a stuck program fails the test instead of hanging it.
+#ifndef ZORVIK_TEST_PROC_H
+#define ZORVIK_TEST_PROC_H
+
+#include <string>
+#include <vector>
+
+namespace testproc {
+
+struct Proc {
+    int pid = -1;
+    int in = -1;    // write end of the child's standard input
+    int out = -1;   // read end of the child's standard output
+    int err = -1;   // read end of the child's standard error
+    std::string outText;  // everything read from standard output so far
+    std::string errText;  // everything read from standard error so far
+    int status = -1;      // exit status once reaped (128 + signal when killed)
+};
+
+// Starts argv[0] with argv, in directory cwd (empty: the current one), with
+// extra environment entries "NAME=value" added to the test's own.
+Proc start(const std::vector<std::string> &argv, const std::string &cwd = "",
+           const std::vector<std::string> &env = {});
+
+// Writes text to the child's standard input.
+void send(Proc &p, const std::string &text);
+// Closes the child's standard input (end of input).
+void closeInput(Proc &p);
+
+// Reads standard output until it contains `needle` (searching from the start
+// of all output) or the time runs out; returns whether it was found.
+bool waitFor(Proc &p, const std::string &needle, double seconds);
+
+// Waits for the child to end, reading all of its output; kills it when the
+// time runs out. Returns the exit status (or 128 + signal), -1 on time-out.
+int finish(Proc &p, double seconds);
+
+// Runs a program to the end with the given standard input; returns the status
+// and fills out/err.
+int run(const std::vector<std::string> &argv, const std::string &input, std::string &out,
+        std::string &err, const std::string &cwd = "", double seconds = 60);
+
+// Reads a whole file; empty when it cannot be read.
+std::string slurp(const std::string &path);
+
+// A fresh empty directory under the system's temporary folder.
+std::string tempDir();
+
+}  // namespace testproc
+
+#endif
