@@ -1,1 +1,295 @@
-// to be written
+#include "mesh/reader.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "mesh/store.h"
+
+namespace {
+
+// Counters that place the streamed values; they start at 0 and are never reset.
+int vertex = 0;   // vertex record being filled
+int axis = 0;     // next component slot, shared by coordinates and normals
+int face = 0;     // cell whose corners are being filled
+int fvertex = 0;  // next corner slot
+int home = 0;     // cell whose neighbours record is being filled
+int neighb = 0;   // next slot of the neighbours record, shared by indices and weights
+
+// Record count of the neighbours element, to compare with nfaces after the read.
+long neighbourRecords = 0;
+
+// The first thing found wrong with the file while reading; reported after the
+// read, so a good file's console output is untouched by the checks.
+char fault[512] = "";
+
+void noteFault(const char *format, ...) {
+    if (fault[0] != '\0') return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(fault, sizeof fault, format, args);
+    va_end(args);
+}
+
+void stop(const char *format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    std::printf("Error in %s: %s\n", filename, line);
+    std::exit(1);
+}
+
+// The vertex callbacks fill a row by position, so each vertex record must
+// bring x, y, z (then xnorm, ynorm, znorm) in exactly that order. vpos is the
+// position within the current record; vrecord the record it belongs to.
+const char *const vertexOrder[6] = {"x", "y", "z", "xnorm", "ynorm", "znorm"};
+p_ply_property vertexProps[6] = {};  // each slot's property once seen
+int vpos = 0;
+long vrecord = -1;
+int vertexSlots = 3;  // 6 when the file carries normals
+
+bool inVertexOrder(p_ply_argument argument, p_ply_property property) {
+    long instance = 0;
+    ply_get_argument_element(argument, nullptr, &instance);
+    if (instance != vrecord) {
+        if (vrecord >= 0 && vpos != vertexSlots) {
+            noteFault("vertex %ld does not have its properties x, y, z%s in that order", vrecord,
+                      vertexSlots == 6 ? ", xnorm, ynorm, znorm" : "");
+            return false;
+        }
+        vrecord = instance;
+        vpos = 0;
+    }
+    if (vpos >= vertexSlots) {
+        noteFault("vertex %ld does not have its properties x, y, z%s in that order", instance,
+                  vertexSlots == 6 ? ", xnorm, ynorm, znorm" : "");
+        return false;
+    }
+    if (vertexProps[vpos] != property) {
+        const char *name = nullptr;
+        ply_get_property_info(property, &name, nullptr, nullptr, nullptr);
+        if (vertexProps[vpos] != nullptr || std::strcmp(name, vertexOrder[vpos]) != 0) {
+            noteFault("vertex %ld has property \"%s\" where \"%s\" was expected", instance, name,
+                      vertexOrder[vpos]);
+            return false;
+        }
+        vertexProps[vpos] = property;
+    }
+    ++vpos;
+    return true;
+}
+
+// An index value must be a whole number that fits a signed 32-bit integer.
+bool wholeIndex(double value) {
+    return std::isfinite(value) && value == std::trunc(value) && value >= -2147483648.0 &&
+           value <= 2147483647.0;
+}
+
+// A list's length entry: every list the reader places must hold three values.
+int shortList(p_ply_argument argument, const char *what) {
+    double length = ply_get_argument_value(argument);
+    if (length < 3) {
+        long instance = 0;
+        ply_get_argument_element(argument, nullptr, &instance);
+        noteFault("%s %ld has a list of %g entries where three are needed", what, instance, length);
+    }
+    return 1;
+}
+
+}  // namespace
+
+int vertex_cb(p_ply_argument argument) {
+    long last = 0;
+    p_ply_property property = nullptr;
+    ply_get_argument_user_data(argument, nullptr, &last);
+    ply_get_argument_property(argument, &property, nullptr, nullptr);
+    ply_get_property_info(property, nullptr, &vertex_t, nullptr, nullptr);
+    if (!inVertexOrder(argument, property)) return 1;
+    if (vertex < nvertices && axis < 3) {
+        float v = static_cast<float>(ply_get_argument_value(argument));
+        vertices[vertex][axis] = v;
+        if (v > maxv) maxv = v;
+        if (v < minv) minv = v;
+    }
+    ++axis;
+    if (last == 1) {
+        ++vertex;
+        axis = 0;
+    }
+    return 1;
+}
+
+int normal_cb(p_ply_argument argument) {
+    long last = 0;
+    p_ply_property property = nullptr;
+    ply_get_argument_user_data(argument, nullptr, &last);
+    ply_get_argument_property(argument, &property, nullptr, nullptr);
+    if (!inVertexOrder(argument, property)) return 1;
+    // The record's "z" has already advanced `vertex`, hence the row before it.
+    if (vertex >= 1 && vertex <= nvertices && axis < 3)
+        normals[vertex - 1][axis] = static_cast<float>(ply_get_argument_value(argument));
+    ++axis;
+    if (last == 1) axis = 0;
+    return 1;
+}
+
+int face_cb(p_ply_argument argument) {
+    p_ply_property property = nullptr;
+    long length = 0, index = 0, instance = 0;
+    ply_get_argument_property(argument, &property, &length, &index);
+    ply_get_property_info(property, nullptr, nullptr, &face_length_t, &face_value_t);
+    if (index < 0) return shortList(argument, "face");
+    if (index > 2) return 1;
+    ply_get_argument_element(argument, nullptr, &instance);
+    double value = ply_get_argument_value(argument);
+    if (instance != face) {
+        noteFault("face %ld has fewer than three corners", static_cast<long>(face));
+        return 1;
+    }
+    if (!wholeIndex(value)) {
+        noteFault("face %ld names vertex %g, which is not a whole 32-bit number", instance, value);
+        return 1;
+    }
+    if (face < nfaces && fvertex < 3) faces[face][fvertex] = static_cast<int>(value);
+    ++fvertex;
+    if (index == 2) {
+        ++face;
+        fvertex = 0;
+    }
+    return 1;
+}
+
+int neighbours_cb(p_ply_argument argument) {
+    long index = 0, instance = 0;
+    ply_get_argument_property(argument, nullptr, nullptr, &index);
+    if (index < 0) return shortList(argument, "neighbours record");
+    if (index > 2) return 1;
+    ply_get_argument_element(argument, nullptr, &instance);
+    double value = ply_get_argument_value(argument);
+    if (instance != home) {
+        noteFault("neighbours record %ld is not a list of three cells followed by its weights",
+                  static_cast<long>(home));
+        return 1;
+    }
+    if (!wholeIndex(value)) {
+        noteFault("cell %ld names neighbour %g, which is not a whole 32-bit number", instance,
+                  value);
+        return 1;
+    }
+    if (home < nfaces && neighb < 3) neighbours[home][neighb] = static_cast<int>(value);
+    ++neighb;
+    if (index == 2) {
+        if (plyHasDiff == 0) ++home;
+        neighb = 0;
+    }
+    return 1;
+}
+
+int diffusion_cb(p_ply_argument argument) {
+    long index = 0, instance = 0;
+    ply_get_argument_property(argument, nullptr, nullptr, &index);
+    if (index < 0) return shortList(argument, "weights of neighbours record");
+    if (index > 2) return 1;
+    ply_get_argument_element(argument, nullptr, &instance);
+    if (instance != home) {
+        noteFault("neighbours record %ld is not a list of three cells followed by its weights",
+                  static_cast<long>(home));
+        return 1;
+    }
+    if (home < nfaces && neighb < 3)
+        diffusion[home][neighb] = static_cast<float>(ply_get_argument_value(argument));
+    ++neighb;
+    if (index == 2) {
+        ++home;
+        neighb = 0;
+    }
+    return 1;
+}
+
+void readPLY() {
+    p_ply ply = ply_open(filename, nullptr, 0, nullptr);
+    if (ply == nullptr || !ply_read_header(ply)) {
+        std::printf("Error opening PLY file or reading header.\n");
+        if (ply != nullptr) ply_close(ply);
+        std::exit(1);
+    }
+
+    nvertices = static_cast<int>(ply_set_read_cb(ply, "vertex", "x", vertex_cb, nullptr, 0));
+    long ycount = ply_set_read_cb(ply, "vertex", "y", vertex_cb, nullptr, 0);
+    long zcount = ply_set_read_cb(ply, "vertex", "z", vertex_cb, nullptr, 1);
+    if (ply_set_read_cb(ply, "vertex", "xnorm", normal_cb, nullptr, 0)) {
+        std::printf("This PLY file defines normals to vertices. Good work.\n");
+        plyHasNormals = 1;
+    }
+    long ynorm = ply_set_read_cb(ply, "vertex", "ynorm", normal_cb, nullptr, 0);
+    long znorm = ply_set_read_cb(ply, "vertex", "znorm", normal_cb, nullptr, 1);
+    nfaces = static_cast<int>(ply_set_read_cb(ply, "face", "vertex_indices", face_cb, nullptr, 0));
+    if (nfaces == 0)
+        nfaces = static_cast<int>(ply_set_read_cb(ply, "face", "vertex_index", face_cb, nullptr, 0));
+    neighbourRecords = ply_set_read_cb(ply, "neighbours", "vertex_indices", neighbours_cb, nullptr, 0);
+    if (neighbourRecords) {
+        std::printf("The PLY file contains neighbour data. Hoorah!\n");
+        plyHasNeighbs = 1;
+    }
+    if (ply_set_read_cb(ply, "neighbours", "diffusion_weighting", diffusion_cb, nullptr, 0))
+        plyHasDiff = 1;
+
+    // Coordinates and normals are placed by position within the record.
+    bool anyNormal = plyHasNormals || ynorm || znorm;
+    vertexSlots = anyNormal ? 6 : 3;
+    if (nvertices == 0 && (ycount || zcount || anyNormal))
+        noteFault("the vertex element has no \"x\" property");
+
+    std::printf("Vertices: %ld\nFaces: %ld\n", static_cast<long>(nvertices),
+                static_cast<long>(nfaces));
+    allocStore();
+
+    if (!ply_read(ply)) {
+        std::printf("Error extracting vertices.\n");
+        ply_close(ply);
+        std::exit(1);
+    }
+    ply_close(ply);
+    view = maxv - minv;
+    checkMesh();
+}
+
+void checkMesh() {
+    if (fault[0] == '\0' && vrecord >= 0 && vpos != vertexSlots)
+        noteFault("vertex %ld does not have its properties x, y, z%s in that order", vrecord,
+                  vertexSlots == 6 ? ", xnorm, ynorm, znorm" : "");
+    if (fault[0] != '\0') stop("%s.", fault);
+    if (face != nfaces)
+        stop("face %d has fewer than three corners.", face);
+    if (plyHasNeighbs) {
+        if (neighbourRecords != nfaces)
+            stop("the neighbours element has %ld records for %d faces.", neighbourRecords, nfaces);
+        if (home != nfaces) stop("neighbours record %d has fewer than three cells.", home);
+    }
+    for (int i = 0; i < nvertices; ++i)
+        for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite(vertices[i][k]))
+                stop("vertex %d has coordinate %g, which is not a finite number.", i,
+                     static_cast<double>(vertices[i][k]));
+            if (plyHasNormals && !std::isfinite(normals[i][k]))
+                stop("vertex %d has normal component %g, which is not a finite number.", i,
+                     static_cast<double>(normals[i][k]));
+        }
+    for (int i = 0; i < nfaces; ++i)
+        for (int k = 0; k < 3; ++k) {
+            int v = faces[i][k];
+            if (v < 0 || v >= nvertices)
+                stop("face %d names vertex %d in a mesh of %d vertices.", i, v, nvertices);
+            if (!plyHasNeighbs) continue;
+            int c = neighbours[i][k];
+            if (c < 0 || c >= nfaces)
+                stop("cell %d names neighbour %d in a mesh of %d cells.", i, c, nfaces);
+            if (plyHasDiff && !std::isfinite(diffusion[i][k]))
+                stop("cell %d has diffusion weight %g, which is not a finite number.", i,
+                     static_cast<double>(diffusion[i][k]));
+        }
+}
