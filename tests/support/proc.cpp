@@ -132,6 +132,64 @@ int run(const std::vector<std::string> &argv, const std::string &input, std::str
     return st;
 }
 
+XServer startX() {
+    XServer x;
+    int fds[2];
+    if (pipe(fds)) return x;
+    x.pid = fork();
+    if (x.pid == 0) {
+        close(fds[0]);
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes the display number once it accepts clients.
+    std::string number;
+    pollfd pfd{fds[0], POLLIN, 0};
+    double end = now() + 20;
+    while (now() < end && number.find('\n') == std::string::npos) {
+        if (poll(&pfd, 1, 100) <= 0) continue;
+        char buf[32];
+        ssize_t got = read(fds[0], buf, sizeof buf);
+        if (got <= 0) break;
+        number.append(buf, static_cast<size_t>(got));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+        stopX(x);
+        return x;
+    }
+    x.display.assign(1, ':');
+    x.display.append(number, 0, number.find('\n'));
+    return x;
+}
+
+void stopX(XServer &x) {
+    if (x.pid > 0) {
+        kill(x.pid, SIGTERM);
+        waitpid(x.pid, nullptr, 0);
+    }
+    x.pid = -1;
+}
+
+int xrun(const XServer &x, const std::string &command, std::string *out) {
+    std::string line = "DISPLAY=" + x.display + " " + command;
+    std::FILE *p = popen(line.c_str(), "r");
+    if (!p) return -1;
+    std::string text;
+    char buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, got);
+    int st = pclose(p);
+    if (out) *out = text;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
 std::string slurp(const std::string &path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;

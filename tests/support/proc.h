@@ -42,6 +42,19 @@ int finish(Proc &p, double seconds);
 int run(const std::vector<std::string> &argv, const std::string &input, std::string &out,
         std::string &err, const std::string &cwd = "", double seconds = 60);
 
+// A private virtual X server (Xvfb), started by a test and stopped by it.
+struct XServer {
+    int pid = -1;
+    std::string display;  // ":N", empty when the server did not start
+};
+// Starts Xvfb on a free display (it picks one and tells us when it is ready).
+XServer startX();
+void stopX(XServer &x);
+
+// Runs a shell command line with DISPLAY set to the server's; returns its
+// exit status and fills `out` with its standard output.
+int xrun(const XServer &x, const std::string &command, std::string *out = nullptr);
+
 // Reads a whole file; empty when it cannot be read.
 std::string slurp(const std::string &path);
 

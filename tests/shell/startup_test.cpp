@@ -1,0 +1,141 @@
+// The real program, started in a real window on a private virtual X server,
+// its console driven through pipes.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "proc.h"
+
+namespace {
+
+const std::string kDefaults =
+    "Using default parameters:\n\tp1: 0.040000\n\tp2: 0.060000\n\tp3: 0.040000\n"
+    "\tDg: 0.050000\n\tDs: 0.200000\n";
+const std::string kControls =
+    "Initialisation done.\n"
+    "Controls:\n\tRotate on X axis: 'a' and 'd'\n\tRotate on Y axis: 's' and 'w'\n"
+    "\tRotate on Z axis: 'z' and 'c'\n\tZoom in and out: '+', '-'\n"
+    "\tMove object: Left, Right, Up and Down arrows\n\tReset view: 'r'\n"
+    "\tExport concentration levels: 'e'\n\tSelect stripe initiator cells: Mouse\n"
+    "\tPause/resume simulation: 'p'\n\tQuit: 'q'\n"
+    "\nHow many stripe initiator cells? [0-10] [0 = random stripes] ";
+const std::string kRandom = "\nRandom stripes will be generated.\nR-D simulation running...\n";
+
+std::string selection(int n) {
+    return "\nSelect " + std::to_string(n) +
+           " stripe initator cells using the mouse pointer...\n"
+           "\t[left-click to set white; right-click to set black]\n";
+}
+
+class Startup : public testing::Test {
+protected:
+    void SetUp() override {
+        x = testproc::startX();
+        ASSERT_FALSE(x.display.empty()) << "the virtual X server did not start";
+    }
+    void TearDown() override { testproc::stopX(x); }
+
+    testproc::Proc start(const std::string &mesh) {
+        return testproc::start({ZORVIK, mesh}, "", {"DISPLAY=" + x.display});
+    }
+    // Presses a key in the program's window, as a user would.
+    void key(const std::string &k) {
+        ASSERT_EQ(testproc::xrun(x, "xdotool search --sync --name '^Quillmere$' windowfocus --sync "
+                                    "key " + k),
+                  0);
+    }
+    testproc::XServer x;
+};
+
+std::string tetra() { return std::string(FIXTURES) + "tetra_full.ply"; }
+
+std::string header(const std::string &mesh) {
+    return mesh + "\n" + kDefaults +
+           "This PLY file defines normals to vertices. Good work.\n"
+           "The PLY file contains neighbour data. Hoorah!\n"
+           "Vertices: 4\nFaces: 4\nDone mallocating memory.\n" + kControls;
+}
+
+TEST_F(Startup, RandomModeTranscriptAndQuit) {
+    auto p = start(tetra());
+    ASSERT_TRUE(testproc::waitFor(p, kControls, 30)) << p.outText << p.errText;
+    testproc::send(p, "0\n");
+    ASSERT_TRUE(testproc::waitFor(p, kRandom, 30)) << p.outText;
+    key("q");
+    EXPECT_EQ(testproc::finish(p, 30), 0) << p.errText;
+    EXPECT_EQ(p.outText, header(tetra()) + kRandom + "Freeing memory\nAll done.\n");
+}
+
+TEST_F(Startup, SelectionModeTranscriptAndQuit) {
+    auto p = start(tetra());
+    ASSERT_TRUE(testproc::waitFor(p, kControls, 30)) << p.outText << p.errText;
+    testproc::send(p, "2\n");
+    ASSERT_TRUE(testproc::waitFor(p, selection(2), 30)) << p.outText;
+    key("Q");
+    EXPECT_EQ(testproc::finish(p, 30), 0) << p.errText;
+    EXPECT_EQ(p.outText, header(tetra()) + selection(2) + "Freeing memory\nAll done.\n");
+}
+
+struct Answer {
+    const char *name;
+    const char *typed;     // what the user types at the prompt; null: input ends
+    std::string response;  // what the program prints after the prompt
+};
+
+class Answers : public Startup, public testing::WithParamInterface<Answer> {};
+
+TEST_P(Answers, ChooseTheMode) {
+    auto p = start(tetra());
+    ASSERT_TRUE(testproc::waitFor(p, kControls, 30)) << p.outText << p.errText;
+    if (GetParam().typed)
+        testproc::send(p, GetParam().typed);
+    else
+        testproc::closeInput(p);
+    std::string expected = header(tetra()) + GetParam().response;
+    EXPECT_TRUE(testproc::waitFor(p, expected, 30)) << p.outText;
+    kill(p.pid, SIGTERM);
+    testproc::finish(p, 30);
+    EXPECT_EQ(p.outText, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompt, Answers,
+    testing::Values(Answer{"Negative", "-3\n", kRandom}, Answer{"Four", "4\n", selection(4)},
+                    Answer{"Ten", "10\n", selection(10)},
+                    Answer{"Letters", "many\n", selection(10)},
+                    Answer{"EmptyLinesFirst", "\n\n  3 and more\n", selection(3)},
+                    Answer{"AboveTen", "11\n",
+                           "\nAt most 10 initiator cells can be held; 11 asked, 10 taken." +
+                               selection(10)},
+                    Answer{"EndOfInput", nullptr, selection(10)}),
+    [](const testing::TestParamInfo<Answer> &info) { return std::string(info.param.name); });
+
+TEST(Usage, PrintedForNoMeshAndNothingElse) {
+    const std::string usage =
+        "Zorvik\n\nusage:\tzorvik <plyfile> [-p <paramfile>]\n\n"
+        "\tOptions:\n\t-p\t\t- Use R-D parameters in <paramfile>\n\t\t\t  [If not specified "
+        "defaults are used]\n\n"
+        "\tControls:\n\t\tRotate on X axis: 'a' and 'd'\n\t\tRotate on Y axis: 's' and 'w'\n"
+        "\t\tRotate on Z axis: 'z' and 'c'\n\t\tZoom in and out: '+', '-'\n\t\tMove object: "
+        "Left, Right, Up and Down arrows\n\t\tReset view: 'r'\n\t\tExport concentration levels: "
+        "'e'\n\t\tSelect stripe initiator cells: Mouse\n\t\tPause/resume simulation: "
+        "'p'\n\t\tQuit: 'q'\n\n"
+        "\tParameter file format:\n\t\t<p1 value>\t\t- ~0.04\n\t\t<p2 value>\t\t- "
+        "~0.06\n\t\t<p3 value>\t\t- ~0.04\n\t\t<Dg value>\t\t- ~0.05\n\t\t<Ds value>\t\t- "
+        "~0.2\n\n"
+        "If the PLY input file does not contain additional data about vertex normals and "
+        "neighbour cells, this will be generated before R-D simulation begins. In this case a "
+        "PLY file with the extra data is stored at <plyfile>_nbs.ply, and this file should be "
+        "used in future to save on computation time.\n\n";
+    for (std::vector<std::string> args : {std::vector<std::string>{ZORVIK},
+                                          std::vector<std::string>{ZORVIK, "-p", "params.txt"}}) {
+        std::string out, err;
+        // No display is needed: the usage path opens no window.
+        EXPECT_EQ(testproc::run(args, "", out, err), 0);
+        EXPECT_EQ(out, usage);
+        EXPECT_EQ(err, "");
+    }
+}
+
+}  // namespace
