@@ -1,1 +1,136 @@
-// to be written
+// The pattern export: every cell's level, as text, to a file named on the
+// console.
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "mesh/store.h"
+#include "rd/rd.h"
+
+namespace {
+
+// A name this long cannot be opened on this system, so it is not kept whole.
+constexpr std::size_t kLongestPath = PATH_MAX;
+
+// Where the pattern goes. A regular file is written beside its final place and
+// renamed over it once complete, so an export that fails half-way leaves the
+// old file as it was; anything else (a device, a pipe) is written directly.
+struct Destination {
+    std::FILE *file = nullptr;
+    std::string temp;    // the file being written, when it is renamed at the end
+    std::string target;  // the file it replaces
+};
+
+Destination openDestination(const std::string &name) {
+    Destination d;
+    struct stat st;
+    const bool exists = stat(name.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        d.file = std::fopen(name.c_str(), "w");
+        return d;
+    }
+    d.target = name;
+    if (exists) {
+        // Replace the file a link leads to, not the link.
+        if (char *real = realpath(name.c_str(), nullptr)) {
+            d.target = real;
+            std::free(real);
+        }
+        // Only a file we may write is replaced.
+        if (access(d.target.c_str(), W_OK) != 0) return d;
+    }
+    const std::size_t slash = d.target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".")
+                            : slash == 0               ? std::string("/")
+                                                       : d.target.substr(0, slash);
+    const std::string base =
+        slash == std::string::npos ? d.target : d.target.substr(slash + 1);
+    std::string temp = dir + "/." + base.substr(0, 200) + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return d;
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Not ours to give away: the new file stays ours.
+        }
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (fchmod(fd, mode) != 0 || (d.file = fdopen(fd, "w")) == nullptr) {
+        close(fd);
+        unlink(temp.c_str());
+        return d;
+    }
+    d.temp = temp;
+    return d;
+}
+
+// The number of the error that just happened.
+int lastError() { return errno != 0 ? errno : EIO; }
+
+// Writes the header and every level; returns 0 or the first error's number.
+int writePattern(std::FILE *f) {
+    const char *mesh = plyHasNeighbs && plyHasNormals ? filename : nbsfile;
+    if (std::fprintf(f, "%s\n", mesh != nullptr ? mesh : "") < 0) return lastError();
+    for (int i = 0; i < nfaces; ++i)
+        if (std::fprintf(f, "%f\n", static_cast<double>(activator[i])) < 0) return lastError();
+    if (std::fflush(f) != 0) return lastError();
+    return 0;
+}
+
+}  // namespace
+
+void outputConc() {
+    std::printf("Enter filename for pattern export:\n\t");
+
+    // The next whitespace-delimited word; the character after it stays unread
+    // for the next console read.
+    int c;
+    do c = std::getchar();
+    while (c != EOF && std::isspace(c));
+    if (c == EOF) {
+        std::printf("No file name given (end of input): nothing exported.\n");
+        return;
+    }
+    std::string name;
+    bool unopenable = false;  // too long for a path, or holding a zero byte
+    while (c != EOF && !std::isspace(c)) {
+        if (c == '\0' || name.size() >= kLongestPath)
+            unopenable = true;
+        else
+            name.push_back(static_cast<char>(c));
+        c = std::getchar();
+    }
+    if (c != EOF) std::ungetc(c, stdin);
+
+    Destination d;
+    if (!unopenable) d = openDestination(name);
+    if (d.file == nullptr) {
+        std::printf("Error writing to file pattern.cnc.\n");
+        return;
+    }
+    std::printf("Exporting concentration levels to %s... ", name.c_str());
+
+    int err = writePattern(d.file);
+    if (err == 0 && !d.temp.empty() && fsync(fileno(d.file)) != 0) err = lastError();
+    if (std::fclose(d.file) != 0 && err == 0) err = lastError();
+    if (!d.temp.empty()) {
+        if (err == 0 && std::rename(d.temp.c_str(), d.target.c_str()) != 0) err = lastError();
+        if (err != 0) unlink(d.temp.c_str());
+    }
+    if (err != 0) {
+        std::printf("Error writing to file %s: %s.\n", name.c_str(), std::strerror(err));
+        return;
+    }
+    std::printf("Done\n");
+}

@@ -1,1 +1,75 @@
-// to be written
+// The stripe reaction-diffusion model: its parameters, the run control, the
+// pseudo-random generator, the initial state and the step.
+#include <cstdint>
+
+#include "mesh/store.h"
+#include "rd/rd.h"
+#include "rd/step.h"
+
+float p1 = 0.04f, p2 = 0.06f, p3 = 0.04f, Dg = 0.05f, Ds = 0.2f;
+float speed = 1.0f;
+float g1rand = 0.02f;
+float kg = 0, kr = 0, ks = 0;
+
+int runningRD = 0;
+int maxinitiators = 10;
+int initiatorindex = 0;
+int initiators[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+namespace {
+
+// Linear congruential generator, state starting at 1 in every run.
+std::uint32_t zrandState = 1;
+
+#ifdef _OPENMP
+// Meshes below this many cells step on one thread: for them starting the
+// other threads costs more than it saves.
+constexpr int kParallelCells = 8192;
+#endif
+
+}  // namespace
+
+int zrand() {
+    zrandState = zrandState * 214013u + 2531011u;
+    return static_cast<int>((zrandState >> 16) & 0x7FFFu);
+}
+
+void setStart() {
+    using E = long double;
+    for (int i = 0; i < nfaces; ++i) {
+        g1[i] = static_cast<float>(E(p2) / (E(p1) + E(p1)));
+        g2[i] = g1[i];
+        // 0.02 here is the double nearest 0.02.
+        r[i] = static_cast<float>(E(g1[i]) * E(0.02) * E(g1[i]) * E(g1[i]) / E(p2));
+        s1[i] = g1[i];
+        s2[i] = g1[i];
+        const E u = zrand();
+        BETA[i] = static_cast<float>(u * E(g1rand) / 32768 + (1 - E(g1rand) / 2));
+        activator[i] = g1[i];
+    }
+    kg = static_cast<float>(-E(p1) - E(Dg) * 3);
+    kr = -p2;
+    ks = static_cast<float>(-E(p3) - E(Ds) * 3);
+}
+
+void updateConc() {
+    const int n = nfaces;
+    if (n <= 0) return;
+    const rdstep::Fields f = rdstep::currentFields();
+    // Each cell's rates read only the concentrations at the start of the step
+    // and each cell's update writes only that cell, so the cells of a pass may
+    // be shared among threads in any way: the result is the same bit for bit.
+#ifdef _OPENMP
+#pragma omp parallel if (n >= kParallelCells)
+#endif
+    {
+#ifdef _OPENMP
+#pragma omp for schedule(static)
+#endif
+        for (int i = 0; i < n; ++i) rdstep::rates<long double>(f, i);
+#ifdef _OPENMP
+#pragma omp for schedule(static)
+#endif
+        for (int i = 0; i < n; ++i) rdstep::apply<long double>(f, i);
+    }
+}
