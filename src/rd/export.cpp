@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,33 +20,44 @@ namespace {
 // A name this long cannot be opened on this system, so it is not kept whole.
 constexpr std::size_t kLongestPath = PATH_MAX;
 
-// Where the pattern goes. A regular file is written beside its final place and
-// renamed over it once complete, so an export that fails half-way leaves the
-// old file as it was; anything else (a device, a pipe) is written directly.
+// Where the pattern goes. An existing regular file is replaced by a complete
+// copy written beside it and renamed over it, so an export that fails half-way
+// leaves the old file as it was; a new file is removed again when its export
+// fails; anything else (a device, a pipe) is written directly.
 struct Destination {
     std::FILE *file = nullptr;
-    std::string temp;    // the file being written, when it is renamed at the end
-    std::string target;  // the file it replaces
+    std::string temp;      // the copy being written, when it replaces a file
+    std::string target;    // the file it replaces
+    bool created = false;  // a new file, removed when the export fails
 };
 
 Destination openDestination(const std::string &name) {
     Destination d;
     struct stat st;
-    const bool exists = stat(name.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
+    if (stat(name.c_str(), &st) != 0) {
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0) return d;
+        d.file = fdopen(fd, "w");
+        if (d.file == nullptr) {
+            close(fd);
+            unlink(name.c_str());
+            return d;
+        }
+        d.created = true;
+        return d;
+    }
+    if (!S_ISREG(st.st_mode)) {
         d.file = std::fopen(name.c_str(), "w");
         return d;
     }
+    // Replace the file a link leads to, not the link, and only a file we may
+    // write.
     d.target = name;
-    if (exists) {
-        // Replace the file a link leads to, not the link.
-        if (char *real = realpath(name.c_str(), nullptr)) {
-            d.target = real;
-            std::free(real);
-        }
-        // Only a file we may write is replaced.
-        if (access(d.target.c_str(), W_OK) != 0) return d;
+    if (char *real = realpath(name.c_str(), nullptr)) {
+        d.target = real;
+        std::free(real);
     }
+    if (access(d.target.c_str(), W_OK) != 0) return d;
     const std::size_t slash = d.target.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".")
                             : slash == 0               ? std::string("/")
@@ -55,18 +67,10 @@ Destination openDestination(const std::string &name) {
     std::string temp = dir + "/." + base.substr(0, 200) + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return d;
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-            // Not ours to give away: the new file stays ours.
-        }
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Not ours to give away: the new copy stays ours.
     }
-    if (fchmod(fd, mode) != 0 || (d.file = fdopen(fd, "w")) == nullptr) {
+    if (fchmod(fd, st.st_mode & 07777) != 0 || (d.file = fdopen(fd, "w")) == nullptr) {
         close(fd);
         unlink(temp.c_str());
         return d;
@@ -127,6 +131,8 @@ void outputConc() {
     if (!d.temp.empty()) {
         if (err == 0 && std::rename(d.temp.c_str(), d.target.c_str()) != 0) err = lastError();
         if (err != 0) unlink(d.temp.c_str());
+    } else if (d.created && err != 0) {
+        unlink(name.c_str());
     }
     if (err != 0) {
         std::printf("Error writing to file %s: %s.\n", name.c_str(), std::strerror(err));

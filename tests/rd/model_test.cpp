@@ -124,6 +124,47 @@ TEST(SetStart, BetaAtTheEdgesOfTheDraw) {
     }
 }
 
+// Expected bits from an exact rational calculation rounded as the model rounds
+// (tests/rd/reference_pattern.py's arithmetic): g1 = p2 / (p1 + p1) and
+// r = g1 * 0.02 * g1 * g1 / p2 with 0.02 the double nearest 0.02; taking the
+// float nearest 0.02 instead gives an r one bit lower.
+TEST(SetStart, OtherParametersMatchTheExactCalculation) {
+    p1 = 0.056f;
+    p2 = 0.061f;
+    meshgen::torus(3, 3);
+    setStart();
+    EXPECT_EQ(bits(g1[0]), 0x3f0b6db7u);
+    EXPECT_EQ(bits(r[0]), 0x3d58f7cbu);
+    EXPECT_EQ(bits(r[nfaces - 1]), 0x3d58f7cbu);
+}
+
+// The four cells of a tetrahedron, each the neighbour of the other three.
+void tetrahedron() {
+    nvertices = 4;
+    nfaces = 4;
+    allocStore();
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k) {
+            neighbours[i][k] = (i + 1 + k) % 4;
+            diffusion[i][k] = 1.0f;
+        }
+}
+
+// ds1 = s1 * ks + Ds * N(s1) + p3 * g1 where the first two terms sum to a
+// midpoint between two floats and the last is a tiny push away from zero:
+// kept in extended precision it decides the rounding (0xbdcccccd); a double
+// sum would lose it and round the tie to even (0xbdcccccc).
+TEST(Step, RatesKeepTheExtendedPrecisionUntilStored) {
+    tetrahedron();
+    setStart();
+    maxinitiators = 0;
+    for (int i = 0; i < 4; ++i) s1[i] = 0.0f;
+    s1[0] = 0.15625f;
+    g1[0] = -std::ldexp(1.0f, -60);
+    updateConc();
+    EXPECT_EQ(bits(ds1[0]), 0xbdcccccdu);
+}
+
 TEST(Step, HomogeneousFieldStaysHomogeneous) {
     for (bool unit : {true, false}) {
         SCOPED_TRACE(unit ? "weights 1, 1, 1" : "weights 1.25, 1, 0.75");
