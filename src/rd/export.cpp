@@ -92,7 +92,28 @@ int writePattern(std::FILE *f) {
     return 0;
 }
 
+// Writes the pattern to an opened destination and puts the file in place;
+// returns 0 or the first error's number.
+int completePattern(Destination &d, const std::string &name) {
+    int err = writePattern(d.file);
+    if (err == 0 && !d.temp.empty() && fsync(fileno(d.file)) != 0) err = lastError();
+    if (std::fclose(d.file) != 0 && err == 0) err = lastError();
+    if (!d.temp.empty()) {
+        if (err == 0 && std::rename(d.temp.c_str(), d.target.c_str()) != 0) err = lastError();
+        if (err != 0) unlink(d.temp.c_str());
+    } else if (d.created && err != 0) {
+        unlink(name.c_str());
+    }
+    return err;
+}
+
 }  // namespace
+
+int writeConc(const char *path) {
+    Destination d = openDestination(path);
+    if (d.file == nullptr) return lastError();
+    return completePattern(d, path);
+}
 
 void outputConc() {
     std::printf("Enter filename for pattern export:\n\t");
@@ -125,15 +146,7 @@ void outputConc() {
     }
     std::printf("Exporting concentration levels to %s... ", name.c_str());
 
-    int err = writePattern(d.file);
-    if (err == 0 && !d.temp.empty() && fsync(fileno(d.file)) != 0) err = lastError();
-    if (std::fclose(d.file) != 0 && err == 0) err = lastError();
-    if (!d.temp.empty()) {
-        if (err == 0 && std::rename(d.temp.c_str(), d.target.c_str()) != 0) err = lastError();
-        if (err != 0) unlink(d.temp.c_str());
-    } else if (d.created && err != 0) {
-        unlink(name.c_str());
-    }
+    const int err = completePattern(d, name);
     if (err != 0) {
         std::printf("Error writing to file %s: %s.\n", name.c_str(), std::strerror(err));
         return;

@@ -28,6 +28,11 @@ void updateConc();
 // cell's level ("%f") to it.
 void outputConc();
 
+// Writes the same file as outputConc to `path`, without the console dialogue
+// and its messages; returns 0, or the number (errno) of the error that stopped
+// it, in which case an existing file is left as it was.
+int writeConc(const char *path);
+
 // The idle callback: a step when running, then a redraw request. Lives in the
 // window-side library (it needs GLUT).
 void update();
