@@ -93,6 +93,17 @@ int ply_get_property_info(p_ply_property property, const char **name, e_ply_type
 // An element's name and record count. Null out-pointers are skipped.
 int ply_get_element_info(p_ply_element element, const char **name, long *ninstances);
 
+// ---- Walking a read header ----
+
+// The element after `last` in file order (the first one when `last` is null);
+// null after the last element or before the header is read.
+p_ply_element ply_get_next_element(p_ply ply, p_ply_element last);
+// The property of `element` after `last` in declared order (the first one when
+// `last` is null); null after the last property.
+p_ply_property ply_get_next_property(p_ply_element element, p_ply_property last);
+// The user data given to ply_open or ply_create (for use in an error callback).
+int ply_get_ply_user_data(p_ply ply, void **pdata, long *idata);
+
 // ---- Writing ----
 
 // Creates (truncates) a file for writing in the given storage mode. Returns
