@@ -1,0 +1,207 @@
+// The real program driven as a user would: a window on the virtual X server,
+// clicks and keys through xdotool, answers typed on standard input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "proc.h"
+
+namespace {
+
+const std::string kMesh = std::string(FIXTURES) + "torus.ply";
+constexpr int kCells = 576;
+
+std::string startText(const std::string &path) {
+    return path +
+           "\nUsing default parameters:\n"
+           "\tp1: 0.040000\n\tp2: 0.060000\n\tp3: 0.040000\n\tDg: 0.050000\n\tDs: 0.200000\n"
+           "This PLY file defines normals to vertices. Good work.\n"
+           "The PLY file contains neighbour data. Hoorah!\n"
+           "Vertices: 288\nFaces: 576\n"
+           "Done mallocating memory.\n"
+           "Initialisation done.\n"
+           "Controls:\n\tRotate on X axis: 'a' and 'd'\n\tRotate on Y axis: 's' and 'w'\n"
+           "\tRotate on Z axis: 'z' and 'c'\n\tZoom in and out: '+', '-'\n"
+           "\tMove object: Left, Right, Up and Down arrows\n\tReset view: 'r'\n"
+           "\tExport concentration levels: 'e'\n\tSelect stripe initiator cells: Mouse\n"
+           "\tPause/resume simulation: 'p'\n\tQuit: 'q'\n"
+           "\nHow many stripe initiator cells? [0-10] [0 = random stripes] ";
+}
+
+const std::string kPrompt = "[0 = random stripes] ";
+const std::string kClosing = "Stripe initiators set. Press the spacebar to begin R-D simulation...\n";
+const std::string kMiss = "\tNo cell found there. Try again (maybe zoom in first).\n";
+const std::string kExportPrompt = "Enter filename for pattern export:\n\t";
+
+// Runs xdotool with the given arguments; returns its standard output.
+std::string xdo(const std::vector<std::string> &args) {
+    std::vector<std::string> argv{"/usr/bin/xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out, err;
+    const int rc = testproc::run(argv, "", out, err, "", 20);
+    EXPECT_EQ(rc, 0) << "xdotool failed: " << err;
+    return out;
+}
+
+std::string findWindow() {
+    std::string id = xdo({"search", "--sync", "--onlyvisible", "--name", "^Quillmere$"});
+    id = id.substr(0, id.find('\n'));
+    EXPECT_FALSE(id.empty());
+    return id;
+}
+
+void click(const std::string &w, int x, int y, int button) {
+    xdo({"mousemove", "--window", w, std::to_string(x), std::to_string(y), "click",
+         std::to_string(button)});
+}
+
+void key(const std::string &k) { xdo({"key", k}); }
+
+// Waits for `text` to be all that was printed since `mark`.
+void expectNext(testproc::Proc &p, size_t &mark, const std::string &text) {
+    const std::string whole = p.outText.substr(0, mark) + text;
+    EXPECT_TRUE(testproc::waitFor(p, whole, 20)) << "waiting for: " << text;
+    EXPECT_EQ(p.outText.substr(mark), text);
+    mark = p.outText.size();
+}
+
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+}
+
+// 'e', a file name on the console, the file written.
+std::vector<std::string> exportTo(testproc::Proc &p, size_t &mark, const std::string &dir) {
+    key("e");
+    expectNext(p, mark, kExportPrompt);
+    testproc::send(p, "pattern.txt\n");
+    expectNext(p, mark, "Exporting concentration levels to pattern.txt... Done\n");
+    const auto l = lines(testproc::slurp(dir + "/pattern.txt"));
+    EXPECT_EQ(l.size(), kCells + 1u);
+    if (!l.empty()) {
+        EXPECT_EQ(l[0], kMesh);
+    }
+    return l;
+}
+
+void quit(testproc::Proc &p, size_t &mark) {
+    key("q");
+    EXPECT_EQ(testproc::finish(p, 20), 0);
+    EXPECT_EQ(p.outText.substr(mark), "Freeing memory\nAll done.\n");
+}
+
+// Centre-right and centre-left of the window fall on the ring of the torus
+// (seen along its axis); the centre is the hole.
+constexpr int kRight = 207, kLeft = 43, kMid = 125;
+
+TEST(EndToEnd, SelectionModeWithAWhiteAndABlackCell) {
+    const std::string dir = testproc::tempDir();
+    auto p = testproc::start({ZORVIK, kMesh}, dir);
+    ASSERT_TRUE(testproc::waitFor(p, kPrompt, 30)) << p.outText;
+    size_t mark = 0;
+    expectNext(p, mark, startText(kMesh));
+    testproc::send(p, "2\n");
+    expectNext(p, mark,
+               "\nSelect 2 stripe initator cells using the mouse pointer...\n"
+               "\t[left-click to set white; right-click to set black]\n");
+    const std::string w = findWindow();
+
+    key("space");  // nothing before the cells are chosen
+    click(w, kRight, kMid, 1);
+    ASSERT_TRUE(testproc::waitFor(p, "more...\n", 20));
+    const std::regex white("\tSetting cell (\\d+) as white stripe initiator cell\\. Choose 1 more\\.\\.\\.\n");
+    std::smatch m;
+    const std::string first = p.outText.substr(mark);
+    ASSERT_TRUE(std::regex_match(first, m, white)) << first;
+    const int whiteCell = std::stoi(m[1]);
+    mark = p.outText.size();
+
+    click(w, kMid, kMid, 1);
+    expectNext(p, mark, kMiss);
+
+    click(w, kLeft, kMid, 3);
+    ASSERT_TRUE(testproc::waitFor(p, kClosing, 20));
+    const std::regex black("\tSetting cell (\\d+) as black stripe initiator cell\\. Choose 0 more\\.\\.\\.\n" +
+                           std::string("Stripe initiators set\\. Press the spacebar to begin R-D simulation\\.\\.\\.\n"));
+    const std::string second = p.outText.substr(mark);
+    ASSERT_TRUE(std::regex_match(second, m, black)) << second;
+    const int blackCell = std::stoi(m[1]);
+    EXPECT_NE(whiteCell, blackCell);
+    mark = p.outText.size();
+
+    key("space");
+    expectNext(p, mark, "R-D simulation running...\n");
+    const auto levels = exportTo(p, mark, dir);
+    ASSERT_EQ(levels.size(), kCells + 1u);
+    EXPECT_EQ(levels[1 + whiteCell], "255.000000");
+    EXPECT_EQ(levels[1 + blackCell], "0.000000");
+    key("p");
+    expectNext(p, mark, "R-D simulation paused. Press 'p' to resume.\n");
+    quit(p, mark);
+}
+
+// The window as the X server shows it, as 8-bit RGB.
+std::vector<unsigned char> screenshot(const std::string &w, const std::string &dir) {
+    std::string out, err;
+    const std::string file = dir + "/shot.rgb";
+    EXPECT_EQ(testproc::run({"/usr/bin/import", "-window", w, "-depth", "8", "rgb:" + file}, "", out, err, "", 30), 0)
+        << err;
+    const std::string bytes = testproc::slurp(file);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST(EndToEnd, RandomModeRunsAtOnceAndShowsThePattern) {
+    const std::string dir = testproc::tempDir();
+    auto p = testproc::start({ZORVIK, kMesh}, dir);
+    ASSERT_TRUE(testproc::waitFor(p, kPrompt, 30)) << p.outText;
+    size_t mark = 0;
+    expectNext(p, mark, startText(kMesh));
+    testproc::send(p, "0\n");
+    expectNext(p, mark, "\nRandom stripes will be generated.\nR-D simulation running...\n");
+    const std::string w = findWindow();
+
+    click(w, kRight, kMid, 1);  // ignored while running: no pick, no message
+    // Let the stripes grow from the random factor.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const auto px = screenshot(w, dir);
+    const auto levels = exportTo(p, mark, dir);
+    key("p");
+    expectNext(p, mark, "R-D simulation paused. Press 'p' to resume.\n");
+    key("space");
+    expectNext(p, mark, "R-D simulation running...\n");
+    quit(p, mark);
+
+    // The levels started uniform at 0.75; a pattern spreads them out.
+    ASSERT_EQ(levels.size(), kCells + 1u);
+    std::vector<double> v;
+    for (size_t i = 1; i < levels.size(); ++i) v.push_back(std::stod(levels[i]));
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    EXPECT_GT(*hi - *lo, 0.5);
+
+    // On screen: the object covers a good part of the window, in grey levels
+    // from dark to light.
+    ASSERT_EQ(px.size(), 250u * 250u * 3u);
+    int object = 0, darkest = 255, lightest = 0;
+    for (size_t i = 0; i < px.size(); i += 3) {
+        const bool background = px[i] == 0 && px[i + 1] == 0 && px[i + 2] >= 127 && px[i + 2] <= 128;
+        if (background) continue;
+        ++object;
+        EXPECT_EQ(px[i], px[i + 1]);  // grey
+        EXPECT_EQ(px[i], px[i + 2]);
+        darkest = std::min<int>(darkest, px[i]);
+        lightest = std::max<int>(lightest, px[i]);
+    }
+    EXPECT_GT(object, 250 * 250 / 5);
+    EXPECT_GT(lightest - darkest, 150);
+}
+
+}  // namespace
