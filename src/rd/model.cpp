@@ -6,6 +6,10 @@
 #include "rd/rd.h"
 #include "rd/step.h"
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 float p1 = 0.04f, p2 = 0.06f, p3 = 0.04f, Dg = 0.05f, Ds = 0.2f;
 float speed = 1.0f;
 float g1rand = 0.02f;
@@ -60,16 +64,19 @@ void updateConc() {
     // and each cell's update writes only that cell, so the cells of a pass may
     // be shared among threads in any way: the result is the same bit for bit.
 #ifdef _OPENMP
-#pragma omp parallel if (n >= kParallelCells)
-#endif
-    {
-#ifdef _OPENMP
+    // A small mesh, or a single thread, stays out of any parallel region: a
+    // region of one thread costs an allocation of its team on every step.
+    if (n >= kParallelCells && omp_get_max_threads() > 1) {
+#pragma omp parallel
+        {
 #pragma omp for schedule(static)
-#endif
-        for (int i = 0; i < n; ++i) rdstep::rates<long double>(f, i);
-#ifdef _OPENMP
+            for (int i = 0; i < n; ++i) rdstep::rates<long double>(f, i);
 #pragma omp for schedule(static)
-#endif
-        for (int i = 0; i < n; ++i) rdstep::apply<long double>(f, i);
+            for (int i = 0; i < n; ++i) rdstep::apply<long double>(f, i);
+        }
+        return;
     }
+#endif
+    for (int i = 0; i < n; ++i) rdstep::rates<long double>(f, i);
+    for (int i = 0; i < n; ++i) rdstep::apply<long double>(f, i);
 }
