@@ -1,0 +1,116 @@
+// zorvik-batch: grows a pattern for a given number of steps without a window,
+// exports it, and reports on a mesh's health. It runs the same start-up
+// procedures as zorvik (parameters, mesh load, derivations, augmented mesh
+// file, initial state) and the same step, so a batch run and a window run of
+// the same mesh and parameters grow the same pattern.
+#ifndef ZORVIK_BATCH_H
+#define ZORVIK_BATCH_H
+
+#include <string>
+#include <vector>
+
+// ---- Command line ----
+
+// One initiator cell asked for with -i <cell>:white|black.
+struct BatchInitiator {
+    long cell;
+    bool white;
+};
+
+// What the command line asks for. Paths refer to the argument vector itself.
+struct BatchOptions {
+    const char *mesh = nullptr;       // <plyfile>
+    const char *params = nullptr;     // -p <paramfile>
+    long long steps = 0;              // -n <steps>
+    std::vector<BatchInitiator> initiators;  // -i, 1 to 10 of them
+    const char *pattern = nullptr;    // -e <pattern file>
+    const char *coloured = nullptr;   // --ply <coloured mesh>
+    bool check = false;               // --check
+    bool help = false;                // --help
+};
+
+// The one-line synopsis.
+extern const char *const batchSynopsis;
+
+// Reads the command line into `o`. On a bad command line returns false with
+// `fault` saying what is wrong (an unknown option, a missing value, a cell that
+// is not a whole number from 0 up, more than 10 initiators, a step count that
+// is not a whole number, no mesh or two meshes, --check with a run option).
+bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &fault);
+
+// Prints the synopsis and the option table (what --help shows).
+void printBatchHelp();
+
+// Prints "zorvik-batch: <fault>; usage: <synopsis>" on one line.
+void printBatchFault(const std::string &fault);
+
+// ---- The run ----
+
+// The whole program: parses the command line, starts up as zorvik does, runs
+// the steps and writes the exports, or prints the mesh report. Returns the
+// exit status: 0 done, 1 a mesh that cannot be used or a file that cannot be
+// written, 2 a bad command line, 3 a level that became non-finite.
+int runBatch(int argc, char **argv);
+
+// Holds the asked cells as the mouse does in zorvik: appends each to
+// `initiators`, advances `initiatorindex`, sets `maxinitiators` to their count
+// and `g1` and `activator` of the cell to 255 (white) or 0 (black). Cells must
+// be in range.
+void holdInitiators(const std::vector<BatchInitiator> &cells);
+
+// The first cell, in cell order, whose g1, g2, r, s1 or s2 is not finite, or
+// -1 when every level is finite. `species` and `value` tell which level it is.
+int firstNonFinite(const char *&species, float &value);
+
+// ---- Coloured mesh ----
+
+// Grey level 0 to 255 of every vertex: the mean `activator` of the cells that
+// use it, mapped linearly from the lowest to the highest level of the cells
+// that are not among `held` onto 0 to 255, rounded and clamped. When every cell
+// is held the range is taken over all cells; when the range is a single value,
+// that value maps to 128. A vertex that no cell uses gets 0.
+std::vector<unsigned char> vertexGreys(const int *held, int nheld);
+
+// Writes the mesh with the vertex greys as colours: binary little-endian PLY,
+// vertex x y z nx ny nz (float) red green blue (uchar), face vertex_indices
+// (list uchar int). The file is written beside `path` and renamed over it only
+// when complete. Returns false after printing one line when it cannot be
+// written.
+bool writeColouredPly(const char *path, const int *held, int nheld);
+
+// ---- Mesh health report ----
+
+// What the report says about the mesh in the store, counted from the faces
+// (before any derivation, which would refuse a mesh that breaks its rules).
+struct MeshHealth {
+    int vertices = 0;
+    int cells = 0;
+    int components = 0;          // groups of cells joined through shared edges
+    long edges = 0;              // distinct edges (pairs of corners of a cell)
+    long boundaryEdges = 0;      // edges of one cell only
+    int boundaryCells = 0;       // cells with a boundary edge: no-flux self slots
+    long nonManifoldEdges = 0;   // edges of three or more cells, or of two cells
+                                 // with the same three corners
+    int degenerateCells = 0;     // a corner index repeated
+    int zeroAreaCells = 0;       // three distinct corners spanning no area
+    double minEdge = 0, maxEdge = 0;  // over the distinct edges
+};
+
+// Counts the health figures of the store's faces and vertices.
+void measureMesh(MeshHealth &h);
+
+// --check: the report on the mesh named by `filename`, already read into the
+// store; derives what it lacks in memory, writes nothing. Returns 0 when the
+// mesh can be simulated, 1 when not.
+int checkReport();
+
+// ---- Progress ----
+
+// A one-line progress display on standard error, shown only when standard
+// error is a terminal: steps done, steps per second and time left, redrawn a
+// few times a second and erased by progressEnd.
+void progressStart(long long total);
+void progressStep(long long done);
+void progressEnd();
+
+#endif

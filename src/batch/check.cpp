@@ -1,0 +1,199 @@
+// The mesh health report of --check: what the mesh is made of, what would stop
+// a run on it, and whether the parameters keep the explicit step stable.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "batch/batch.h"
+#include "mesh/derive.h"
+#include "mesh/store.h"
+#include "rd/rd.h"
+
+namespace {
+
+// One side of a cell: the two vertex indices, smaller first, packed in a key.
+struct Side {
+    std::uint64_t key;
+    int cell;
+};
+
+std::uint64_t sideKey(int a, int b) {
+    const auto lo = static_cast<std::uint32_t>(std::min(a, b));
+    const auto hi = static_cast<std::uint32_t>(std::max(a, b));
+    return (static_cast<std::uint64_t>(lo) << 32) | hi;
+}
+
+// Union-find over cells, for the connected components.
+int root(std::vector<int> &parent, int c) {
+    while (parent[static_cast<std::size_t>(c)] != c) {
+        int &p = parent[static_cast<std::size_t>(c)];
+        p = parent[static_cast<std::size_t>(p)];
+        c = p;
+    }
+    return c;
+}
+
+bool sameCorners(int a, int b) {
+    int x[3] = {faces[a][0], faces[a][1], faces[a][2]};
+    int y[3] = {faces[b][0], faces[b][1], faces[b][2]};
+    std::sort(x, x + 3);
+    std::sort(y, y + 3);
+    return x[0] == y[0] && x[1] == y[1] && x[2] == y[2];
+}
+
+double distance(int a, int b) {
+    double s = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double d = static_cast<double>(vertices[a][k]) - vertices[b][k];
+        s += d * d;
+    }
+    return std::sqrt(s);
+}
+
+}  // namespace
+
+void measureMesh(MeshHealth &h) {
+    h = MeshHealth();
+    h.vertices = nvertices;
+    h.cells = nfaces;
+
+    std::vector<Side> sides;
+    sides.reserve(3 * static_cast<std::size_t>(nfaces));
+    for (int i = 0; i < nfaces; ++i) {
+        const int *c = faces[i];
+        const bool repeated = c[0] == c[1] || c[0] == c[2] || c[1] == c[2];
+        if (repeated) {
+            ++h.degenerateCells;
+        } else {
+            bool area = false;
+            for (int k = 0; k < 3; ++k) area = area || faceNorm(i, k) != 0;
+            if (!area) ++h.zeroAreaCells;
+        }
+        // Each distinct pair of corners once: a repeated corner gives no side
+        // from a vertex to itself.
+        for (int k = 0; k < 3; ++k) {
+            const int a = c[k], b = c[(k + 1) % 3];
+            if (a == b) continue;
+            if (k == 1 && c[2] == c[0]) continue;                  // same as side 0
+            if (k == 2 && (c[2] == c[1] || c[1] == c[0])) continue;  // same as side 0 or 1
+            sides.push_back({sideKey(a, b), i});
+        }
+    }
+    std::sort(sides.begin(), sides.end(), [](const Side &x, const Side &y) {
+        return x.key != y.key ? x.key < y.key : x.cell < y.cell;
+    });
+
+    std::vector<int> parent(static_cast<std::size_t>(nfaces));
+    for (int i = 0; i < nfaces; ++i) parent[static_cast<std::size_t>(i)] = i;
+    std::vector<char> onBoundary(static_cast<std::size_t>(nfaces), 0);
+    for (std::size_t s = 0; s < sides.size();) {
+        std::size_t e = s + 1;
+        while (e < sides.size() && sides[e].key == sides[s].key) ++e;
+        const std::size_t n = e - s;
+        if (n == 1) {
+            ++h.boundaryEdges;
+            onBoundary[static_cast<std::size_t>(sides[s].cell)] = 1;
+        } else if (n > 2 || sameCorners(sides[s].cell, sides[s + 1].cell)) {
+            ++h.nonManifoldEdges;
+        }
+        for (std::size_t t = s + 1; t < e; ++t) {
+            const int a = root(parent, sides[s].cell), b = root(parent, sides[t].cell);
+            if (a != b) parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+        }
+        const double length = distance(static_cast<int>(sides[s].key >> 32),
+                                       static_cast<int>(sides[s].key & 0xffffffffu));
+        if (h.edges == 0 || length < h.minEdge) h.minEdge = length;
+        if (h.edges == 0 || length > h.maxEdge) h.maxEdge = length;
+        ++h.edges;
+        s = e;
+    }
+    for (int i = 0; i < nfaces; ++i) {
+        if (root(parent, i) == i) ++h.components;
+        h.boundaryCells += onBoundary[static_cast<std::size_t>(i)];
+    }
+}
+
+int checkReport() {
+    MeshHealth h;
+    measureMesh(h);
+
+    // What start-up would refuse: the derivations need three distinct corners
+    // per cell, and deriving neighbours needs every edge shared by at most two
+    // cells that are not copies of each other.
+    std::vector<std::string> faults;
+    if (nfaces == 0) faults.push_back("it has no cells");
+    const bool derivesNeighbours = plyHasNeighbs == 0;
+    const bool derivesWeights = plyHasNeighbs != 0 && plyHasDiff == 0;
+    if (h.degenerateCells > 0 && (derivesNeighbours || derivesWeights))
+        faults.push_back("degenerate cells: " + std::to_string(h.degenerateCells));
+    if (h.nonManifoldEdges > 0 && derivesNeighbours)
+        faults.push_back("non-manifold edges: " + std::to_string(h.nonManifoldEdges));
+
+    // What the file lacks, derived in memory only.
+    const bool usable = faults.empty();
+    if (usable) {
+        if (derivesWeights) findWeights();
+        if (derivesNeighbours) findNeighbours();
+        if (plyHasNormals == 0) findNormals();
+    }
+
+    std::printf("\nMesh report for %s:\n", filename);
+    const char *row = "  %-20s %s\n";
+    auto line = [&](const char *label, const std::string &value) {
+        std::printf(row, label, value.c_str());
+    };
+    auto number = [](double x) {
+        char b[48];
+        std::snprintf(b, sizeof b, "%g", x);
+        return std::string(b);
+    };
+    line("vertices", std::to_string(h.vertices));
+    line("cells", std::to_string(h.cells));
+    line("components", std::to_string(h.components));
+    line("boundary edges", std::to_string(h.boundaryEdges) + " (" +
+                               std::to_string(h.boundaryCells) +
+                               " cells get no-flux self slots)");
+    line("non-manifold edges", std::to_string(h.nonManifoldEdges));
+    line("degenerate cells", std::to_string(h.degenerateCells));
+    line("zero-area cells", std::to_string(h.zeroAreaCells));
+    line("edges", std::to_string(h.edges));
+    line("edge lengths",
+         h.edges > 0 ? number(h.minEdge) + " to " + number(h.maxEdge) : std::string("-"));
+    if (usable) {
+        double lo = INFINITY, hi = -INFINITY;
+        for (int i = 0; i < nfaces; ++i)
+            for (int k = 0; k < 3; ++k) {
+                lo = std::fmin(lo, static_cast<double>(diffusion[i][k]));
+                hi = std::fmax(hi, static_cast<double>(diffusion[i][k]));
+            }
+        line("diffusion weights", number(lo) + " to " + number(hi));
+    } else {
+        line("diffusion weights", "- (not derived)");
+    }
+
+    // With weights that sum to 3 per cell the linear part of the step has row
+    // sums bounded by speed x (p + 6 D); forward Euler stays stable below 2.
+    const double g = static_cast<double>(speed) * (static_cast<double>(p1) + 6.0 * Dg);
+    const double s = static_cast<double>(speed) * (static_cast<double>(p3) + 6.0 * Ds);
+    char bound[160];
+    std::snprintf(bound, sizeof bound, "speed x (p1 + 6 Dg) = %g, speed x (p3 + 6 Ds) = %g (each at most 2)", g, s);
+    line("stability bound", bound);
+    if (!(g <= 2) || !(s <= 2))
+        std::printf("  warning: %s exceeds 2, so the explicit step is unstable with these "
+                    "parameters and the levels will blow up.\n",
+                    !(g <= 2) && !(s <= 2) ? "both bounds"
+                    : !(g <= 2)            ? "speed x (p1 + 6 Dg)"
+                                           : "speed x (p3 + 6 Ds)");
+
+    if (usable) {
+        line("result", "can be simulated");
+        return 0;
+    }
+    std::string why;
+    for (const std::string &f : faults) why += (why.empty() ? "" : ", ") + f;
+    line("result", "cannot be simulated: " + why);
+    return 1;
+}

@@ -1,0 +1,133 @@
+// The command line of zorvik-batch.
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "batch/batch.h"
+
+const char *const batchSynopsis =
+    "zorvik-batch <plyfile> [-p <paramfile>] [-n <steps>] [-i <cell>:white|black]... "
+    "[-e <pattern file>] [--ply <coloured mesh>] [--check]";
+
+namespace {
+
+// A whole number of decimal digits only (no sign, no point, no exponent) that
+// fits `limit`.
+bool wholeNumber(const char *text, long long limit, long long &value) {
+    if (*text == '\0') return false;
+    long long v = 0;
+    for (const char *c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        const int digit = *c - '0';
+        if (v > (limit - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+
+std::string quoted(const char *text) { return std::string("\"") + text + "\""; }
+
+}  // namespace
+
+bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &fault) {
+    o = BatchOptions();
+    bool runOption = false;  // -n, -i, -e or --ply: the things --check does not do
+    for (int a = 1; a < argc; ++a) {
+        const char *arg = argv[a];
+        const bool takesValue = std::strcmp(arg, "-p") == 0 || std::strcmp(arg, "-n") == 0 ||
+                                std::strcmp(arg, "-i") == 0 || std::strcmp(arg, "-e") == 0 ||
+                                std::strcmp(arg, "--ply") == 0;
+        if (takesValue && a + 1 >= argc) {
+            fault = "option " + std::string(arg) + " needs a value";
+            return false;
+        }
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            o.help = true;
+        } else if (std::strcmp(arg, "--check") == 0) {
+            o.check = true;
+        } else if (std::strcmp(arg, "-p") == 0) {
+            o.params = argv[++a];
+        } else if (std::strcmp(arg, "-e") == 0) {
+            o.pattern = argv[++a];
+            runOption = true;
+        } else if (std::strcmp(arg, "--ply") == 0) {
+            o.coloured = argv[++a];
+            runOption = true;
+        } else if (std::strcmp(arg, "-n") == 0) {
+            const char *v = argv[++a];
+            if (!wholeNumber(v, LLONG_MAX, o.steps)) {
+                fault = "the step count " + quoted(v) + " is not a whole number of steps";
+                return false;
+            }
+            runOption = true;
+        } else if (std::strcmp(arg, "-i") == 0) {
+            const char *v = argv[++a];
+            const char *colon = std::strchr(v, ':');
+            const std::string cell = colon ? std::string(v, colon) : std::string(v);
+            long long c = 0;
+            if (colon == nullptr ||
+                (std::strcmp(colon + 1, "white") != 0 && std::strcmp(colon + 1, "black") != 0)) {
+                fault = "the initiator " + quoted(v) + " is not <cell>:white or <cell>:black";
+                return false;
+            }
+            if (!wholeNumber(cell.c_str(), INT_MAX, c)) {
+                fault = "the initiator cell " + quoted(cell.c_str()) +
+                        " is not a cell number (a whole number from 0)";
+                return false;
+            }
+            if (o.initiators.size() == 10) {
+                fault = "more than 10 initiator cells (-i " + std::string(v) +
+                        " is the 11th); the table holds 10";
+                return false;
+            }
+            o.initiators.push_back({static_cast<long>(c), std::strcmp(colon + 1, "white") == 0});
+            runOption = true;
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            fault = "unknown option " + quoted(arg);
+            return false;
+        } else if (o.mesh == nullptr) {
+            o.mesh = arg;
+        } else {
+            fault = "a second mesh " + quoted(arg) + " after " + quoted(o.mesh) +
+                    "; one mesh per run";
+            return false;
+        }
+    }
+    if (o.help) return true;
+    if (o.mesh == nullptr) {
+        fault = "no mesh file given";
+        return false;
+    }
+    if (o.check && runOption) {
+        fault = "--check only reads the mesh; it takes no -n, -i, -e or --ply";
+        return false;
+    }
+    return true;
+}
+
+void printBatchFault(const std::string &fault) {
+    std::printf("zorvik-batch: %s; usage: %s\n", fault.c_str(), batchSynopsis);
+}
+
+void printBatchHelp() {
+    std::printf("usage: %s\n\n", batchSynopsis);
+    std::printf(
+        "  <plyfile>              the mesh; what it lacks is derived and saved beside it\n"
+        "                         as <name>_nbs.ply, exactly as zorvik does\n"
+        "  -p <paramfile>         model parameters p1 p2 p3 Dg Ds (defaults 0.04 0.06 0.04\n"
+        "                         0.05 0.2)\n"
+        "  -n <steps>             steps of the model to run (default 0)\n"
+        "  -i <cell>:white|black  hold a cell at 255 (white) or 0 (black); 1 to 10 of them\n"
+        "                         grow stripes from those cells, none grows random stripes\n"
+        "  -e <pattern file>      write every cell's level, as zorvik's 'e' key does\n"
+        "  --ply <coloured mesh>  write the mesh with the pattern as vertex colours\n"
+        "                         (binary PLY, for MeshLab, Blender and the like)\n"
+        "  --check                report on the mesh and the parameters' stability,\n"
+        "                         writing nothing; status 0 when the mesh can be simulated\n"
+        "  --help                 this table\n"
+        "\n"
+        "Exit status: 0 done, 1 the mesh or a file cannot be used, 2 a bad command line,\n"
+        "3 a level became non-finite (the parameters make the step unstable).\n");
+}

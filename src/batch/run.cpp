@@ -1,0 +1,156 @@
+// The batch run: zorvik's start-up without the window and the prompt, the
+// steps, and the exports.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "batch/batch.h"
+#include "mesh/augment.h"
+#include "mesh/derive.h"
+#include "mesh/reader.h"
+#include "mesh/store.h"
+#include "rd/rd.h"
+#include "shell/shell.h"
+
+void holdInitiators(const std::vector<BatchInitiator> &cells) {
+    maxinitiators = static_cast<int>(cells.size());
+    for (const BatchInitiator &c : cells) {
+        const int cell = static_cast<int>(c.cell);
+        std::printf("\tSetting cell %d as %s stripe initiator cell.\n", cell,
+                    c.white ? "white" : "black");
+        initiators[initiatorindex] = cell;
+        ++initiatorindex;
+        const float level = c.white ? 255.0f : 0.0f;
+        activator[cell] = level;
+        g1[cell] = level;
+    }
+}
+
+namespace {
+
+// Whether any of n floats is an infinity or a NaN: all exponent bits set. A
+// branch-free pass, so the check costs little beside a step.
+bool anyNonFinite(const float *x, int n) {
+    unsigned bad = 0;
+    for (int i = 0; i < n; ++i) {
+        unsigned bits;
+        std::memcpy(&bits, &x[i], sizeof bits);
+        bad |= static_cast<unsigned>((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    return bad != 0;
+}
+
+}  // namespace
+
+int firstNonFinite(const char *&species, float &value) {
+    float *const levels[5] = {g1, g2, r, s1, s2};
+    static const char *const names[5] = {"g1", "g2", "r", "s1", "s2"};
+    bool any = false;
+    for (float *x : levels) any = any || anyNonFinite(x, nfaces);
+    if (!any) return -1;
+    for (int i = 0; i < nfaces; ++i)
+        for (int k = 0; k < 5; ++k)
+            if (!std::isfinite(levels[k][i])) {
+                species = names[k];
+                value = levels[k][i];
+                return i;
+            }
+    return -1;
+}
+
+namespace {
+
+// Stops the run when a level is not finite; `step` 0 is the initial state.
+bool allFinite(long long step) {
+    const char *species = "";
+    float value = 0;
+    const int cell = firstNonFinite(species, value);
+    if (cell < 0) return true;
+    if (step == 0)
+        std::printf("The initial state has %s = %f in cell %d, which is not finite: the "
+                    "parameters cannot be simulated. Nothing exported.\n",
+                    species, static_cast<double>(value), cell);
+    else
+        std::printf("Step %lld left %s = %f in cell %d, which is not finite: the parameters "
+                    "make the explicit step unstable. Nothing exported.\n",
+                    step, species, static_cast<double>(value), cell);
+    return false;
+}
+
+}  // namespace
+
+int runBatch(int argc, char **argv) {
+    BatchOptions o;
+    std::string fault;
+    if (!parseBatchOptions(argc, argv, o, fault)) {
+        printBatchFault(fault);
+        return 2;
+    }
+    if (o.help) {
+        printBatchHelp();
+        return 0;
+    }
+
+    // The parameters as zorvik takes them: its argument layout, with the mesh
+    // path itself as `filename`.
+    char option[] = "-p";
+    char *layout[4] = {argv[0], const_cast<char *>(o.mesh), option,
+                       const_cast<char *>(o.params)};
+    readParameters(o.params != nullptr ? 4 : 2, layout);
+
+    readPLY();
+    for (const BatchInitiator &c : o.initiators)
+        if (c.cell >= nfaces) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "the initiator cell %ld is out of range: the mesh has %d cells", c.cell,
+                          nfaces);
+            printBatchFault(line);
+            return 2;
+        }
+    if (o.check) return checkReport();
+
+    // Neighbours read from a file without weights get them from their shared
+    // edges, before anything uses or saves them.
+    if (plyHasNeighbs && !plyHasDiff) findWeights();
+    completeMesh();
+    setStart();
+    std::printf("Initialisation done.\n");
+
+    if (o.initiators.empty()) {
+        maxinitiators = 0;
+        std::printf("Random stripes, %lld steps.\n", o.steps);
+    } else {
+        holdInitiators(o.initiators);
+        std::printf("Stripes from %d initiator cells, %lld steps.\n", maxinitiators, o.steps);
+    }
+    runningRD = 1;
+
+    if (!allFinite(0)) return 3;
+    progressStart(o.steps);
+    for (long long step = 1; step <= o.steps; ++step) {
+        updateConc();
+        if (!allFinite(step)) {
+            progressEnd();
+            return 3;
+        }
+        progressStep(step);
+    }
+    progressEnd();
+    std::printf("%lld steps done.\n", o.steps);
+
+    if (o.pattern != nullptr) {
+        const int err = writeConc(o.pattern);
+        if (err != 0) {
+            std::printf("Error writing to file %s: %s.\n", o.pattern, std::strerror(err));
+            return 1;
+        }
+        std::printf("Concentration levels exported to %s.\n", o.pattern);
+    }
+    if (o.coloured != nullptr) {
+        if (!writeColouredPly(o.coloured, initiators, maxinitiators)) return 1;
+        std::printf("Coloured mesh written to %s.\n", o.coloured);
+    }
+    return 0;
+}

@@ -1,0 +1,146 @@
+// zorvik-batch --check: the mesh report on small meshes of each kind, its exit
+// status, and the stability warning.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+
+#include "batch_test_util.h"
+
+using namespace batchtest;
+
+namespace {
+
+std::string row(const std::string &label, const std::string &value) {
+    char b[256];
+    std::snprintf(b, sizeof b, "  %-20s %s\n", label.c_str(), value.c_str());
+    return b;
+}
+
+int entries(const std::string &dir) {
+    int n = 0;
+    DIR *d = opendir(dir.c_str());
+    while (dirent *e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+    return n;
+}
+
+struct CheckCase {
+    const char *fixture;
+    std::vector<std::pair<std::string, std::string>> rows;  // label, value
+    int status;
+};
+
+void PrintTo(const CheckCase &c, std::ostream *os) { *os << c.fixture; }
+
+class Check : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(Check, ReportFiguresAndStatus) {
+    const CheckCase &c = GetParam();
+    const std::string dir = testproc::tempDir();
+    const std::string mesh = dir + "/" + c.fixture + ".ply";
+    writeText(mesh, testproc::slurp(kFixtures + "/" + c.fixture + ".ply"));
+    std::string out;
+    EXPECT_EQ(runBatch({mesh, "--check"}, dir, out), c.status) << out;
+    const std::size_t report = out.find("\nMesh report for " + mesh + ":\n");
+    ASSERT_NE(report, std::string::npos) << out;
+    for (const auto &[label, value] : c.rows)
+        EXPECT_NE(out.find(row(label, value), report), std::string::npos)
+            << "expected " << row(label, value) << "in\n" << out;
+    EXPECT_EQ(out.find("warning"), std::string::npos);
+    EXPECT_EQ(entries(dir), 1) << "--check writes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, Check,
+    ::testing::Values(
+        // A regular tetrahedron: closed, every edge 2 sqrt 2, every weight 1.
+        CheckCase{"closed",
+                  {{"vertices", "4"},
+                   {"cells", "4"},
+                   {"components", "1"},
+                   {"boundary edges", "0 (0 cells get no-flux self slots)"},
+                   {"non-manifold edges", "0"},
+                   {"degenerate cells", "0"},
+                   {"zero-area cells", "0"},
+                   {"edges", "6"},
+                   {"edge lengths", "2.82843 to 2.82843"},
+                   {"diffusion weights", "1 to 1"},
+                   {"result", "can be simulated"}},
+                  0},
+        // A square of two cells and a lone triangle: every cell has open
+        // edges, so self slots; weights 3/(2 + sqrt 2) and 3 sqrt 2/(2 + sqrt 2).
+        CheckCase{"open",
+                  {{"vertices", "7"},
+                   {"cells", "3"},
+                   {"components", "2"},
+                   {"boundary edges", "7 (3 cells get no-flux self slots)"},
+                   {"non-manifold edges", "0"},
+                   {"edges", "8"},
+                   {"edge lengths", "1 to 1.41421"},
+                   {"diffusion weights", "0.87868 to 1.24264"},
+                   {"result", "can be simulated"}},
+                  0},
+        CheckCase{"nonmanifold",
+                  {{"cells", "3"},
+                   {"components", "1"},
+                   {"boundary edges", "6 (3 cells get no-flux self slots)"},
+                   {"non-manifold edges", "1"},
+                   {"degenerate cells", "0"},
+                   {"diffusion weights", "- (not derived)"},
+                   {"result", "cannot be simulated: non-manifold edges: 1"}},
+                  1},
+        // The line cell spans no area; the repeated-corner cell shares the
+        // line cell's edge from vertex 4 to 5.
+        CheckCase{"degenerate",
+                  {{"cells", "4"},
+                   {"components", "2"},
+                   {"boundary edges", "6 (3 cells get no-flux self slots)"},
+                   {"non-manifold edges", "0"},
+                   {"degenerate cells", "1"},
+                   {"zero-area cells", "1"},
+                   {"edges", "8"},
+                   {"edge lengths", "1 to 2"},
+                   {"result", "cannot be simulated: degenerate cells: 1"}},
+                  1}),
+    [](const auto &testInfo) { return std::string(testInfo.param.fixture); });
+
+// The bound follows the parameters given: Ds 0.5 puts speed x (p3 + 6 Ds) at
+// 3.04, past 2, which the report warns about; the mesh is still simulable.
+TEST(CheckStability, WarnsWhenTheStepIsUnstable) {
+    const std::string dir = testproc::tempDir();
+    writeText(dir + "/m.ply", testproc::slurp(kFixtures + "/closed.ply"));
+    writeText(dir + "/params.txt", "0.04 0.06 0.04 0.05 0.5\n");
+    std::string out;
+    EXPECT_EQ(runBatch({"m.ply", "-p", "params.txt", "--check"}, dir, out), 0) << out;
+    EXPECT_NE(out.find(row("stability bound",
+                           "speed x (p1 + 6 Dg) = 0.34, speed x (p3 + 6 Ds) = 3.04 "
+                           "(each at most 2)")),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  warning: speed x (p3 + 6 Ds) exceeds 2, so the explicit step is "
+                       "unstable with these parameters"),
+              std::string::npos)
+        << out;
+
+    // The defaults are within the bound: no warning.
+    EXPECT_EQ(runBatch({"m.ply", "--check"}, dir, out), 0);
+    EXPECT_NE(out.find("speed x (p1 + 6 Dg) = 0.34, speed x (p3 + 6 Ds) = 1.24"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+}
+
+// A file that cannot be read is refused by the mesh load itself: status 1.
+TEST(CheckStability, UnreadableMeshIsStatus1) {
+    const std::string dir = testproc::tempDir();
+    std::string out;
+    EXPECT_EQ(runBatch({"missing.ply", "--check"}, dir, out), 1);
+    EXPECT_NE(out.find("Error opening PLY file or reading header."), std::string::npos) << out;
+    EXPECT_EQ(out.find("Mesh report"), std::string::npos);
+}
+
+}  // namespace

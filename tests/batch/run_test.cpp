@@ -1,0 +1,293 @@
+// zorvik-batch runs: the export equals zorvik's after the same steps, blow-ups
+// stop the run, bad command lines are refused, progress shows only on a
+// terminal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "batch_test_util.h"
+#include "mesh/augment.h"
+#include "mesh/derive.h"
+#include "mesh/reader.h"
+#include "mesh/store.h"
+#include "rd/rd.h"
+#include "shell/shell.h"
+
+using namespace batchtest;
+
+namespace {
+
+struct Pick {
+    int cell;
+    bool white;
+};
+
+// zorvik's start-up in this process, without the window and the prompt:
+// the parameters, the mesh load, the missing-data branch, the initial state,
+// then the prompt's answer and the mouse's picks as zorvik makes them.
+void zorvikStartUp(const std::string &dir, const std::string &params,
+                   const std::vector<Pick> &picks) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    static char prog[] = "zorvik", mesh[] = "torus.ply", opt[] = "-p", file[] = "params.txt";
+    char *argv[4] = {prog, mesh, opt, file};
+    readParameters(params.empty() ? 2 : 4, argv);
+    readPLY();
+    if (plyHasNeighbs && !plyHasDiff) findWeights();
+    completeMesh();
+    setStart();
+    maxinitiators = static_cast<int>(picks.size());  // the answer to the prompt
+    for (const Pick &p : picks) {                    // a mouse press per pick
+        initiators[initiatorindex] = p.cell;
+        ++initiatorindex;
+        const float level = p.white ? 255.0f : 0.0f;
+        activator[p.cell] = level;
+        g1[p.cell] = level;
+    }
+    runningRD = 1;  // random mode, or the pause key once the picks are made
+}
+
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+std::vector<std::string> dirEntries(const std::string &dir) {
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    while (dirent *e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct EqualityCase {
+    const char *name;
+    std::string params;  // parameter file text, empty for the defaults
+    std::vector<Pick> picks;
+    int steps;
+};
+
+void PrintTo(const EqualityCase &c, std::ostream *os) { *os << c.name; }
+
+class SameAsWindow : public ::testing::TestWithParam<EqualityCase> {};
+
+// The pattern after N batch steps is byte for byte the file that zorvik's 'e'
+// key writes after N idle turns of the same run (driven in this process by
+// stepping updateConc, as the idle callback does, and exporting through
+// outputConc with the name typed on the console).
+TEST_P(SameAsWindow, ExportIsByteForByteZorviks) {
+    const EqualityCase &c = GetParam();
+    const std::string dir = testproc::tempDir();
+    writeTorus(dir + "/torus.ply", 12, 8);
+    if (!c.params.empty()) writeText(dir + "/params.txt", c.params);
+
+    zorvikStartUp(dir, c.params, c.picks);
+    for (int s = 0; s < c.steps; ++s) updateConc();
+    writeText(dir + "/console.in", "zorvik.txt\n");
+    ASSERT_NE(std::freopen((dir + "/console.in").c_str(), "r", stdin), nullptr);
+    outputConc();
+    const std::string window = testproc::slurp(dir + "/zorvik.txt");
+
+    std::vector<std::string> args{"torus.ply", "-n", std::to_string(c.steps), "-e", "batch.txt"};
+    if (!c.params.empty()) args.insert(args.end(), {"-p", "params.txt"});
+    for (const Pick &p : c.picks)
+        args.insert(args.end(), {"-i", std::to_string(p.cell) + (p.white ? ":white" : ":black")});
+    std::string out, err;
+    ASSERT_EQ(runBatch(args, dir, out, &err), 0) << out;
+    const std::string batch = testproc::slurp(dir + "/batch.txt");
+    EXPECT_EQ(batch, window);
+    EXPECT_EQ(err, "") << "no progress display when standard error is not a terminal";
+
+    // A real pattern, headed by the augmented mesh both runs read from.
+    const std::vector<std::string> l = lines(batch);
+    ASSERT_EQ(l.size(), 193u);
+    EXPECT_EQ(l[0], "torus_nbs.ply");
+    EXPECT_GT(std::set<std::string>(l.begin() + 1, l.end()).size(), 20u);
+    for (const Pick &p : c.picks)
+        EXPECT_EQ(l[static_cast<std::size_t>(p.cell) + 1], p.white ? "255.000000" : "0.000000");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, SameAsWindow,
+    ::testing::Values(EqualityCase{"random", "", {}, 250},
+                      EqualityCase{"two_initiators", "", {{5, true}, {77, false}}, 150},
+                      EqualityCase{"parameter_file", "0.045 0.06\n0.04 0.055 0.22\n",
+                                   {{100, true}, {3, true}}, 120}),
+    [](const auto &testInfo) { return std::string(testInfo.param.name); });
+
+// Parameters that make the explicit step blow up: the run stops at the first
+// step that leaves a non-finite level, names that step and the first such
+// cell, writes no export and ends with status 3.
+TEST(BatchBlowUp, StopsAtTheFirstNonFiniteStep) {
+    const std::string dir = testproc::tempDir();
+    writeTorus(dir + "/torus.ply", 12, 8);
+    const std::string params = "0.04 0.06 0.04 5 0.2\n";  // Dg 5: far past the bound
+    writeText(dir + "/params.txt", params);
+
+    // Where the same run first goes non-finite, found here step by step.
+    zorvikStartUp(dir, params, {});
+    int step = 0, cell = -1;
+    while (cell < 0 && step < 1000) {
+        updateConc();
+        ++step;
+        for (int i = 0; i < nfaces && cell < 0; ++i)
+            if (!std::isfinite(g1[i]) || !std::isfinite(g2[i]) || !std::isfinite(r[i]) ||
+                !std::isfinite(s1[i]) || !std::isfinite(s2[i]))
+                cell = i;
+    }
+    ASSERT_GE(cell, 0) << "these parameters were meant to blow up";
+    ASSERT_GT(step, 1);
+
+    std::string out;
+    EXPECT_EQ(runBatch({"torus.ply", "-p", "params.txt", "-n", "1000", "-e", "pattern.txt",
+                        "--ply", "coloured.ply"},
+                       dir, out),
+              3);
+    const std::string head = "Step " + std::to_string(step) + " left ";
+    const std::size_t at = out.find(head);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    EXPECT_NE(line.find(" in cell " + std::to_string(cell) + ", which is not finite"),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(out.find("steps done"), std::string::npos);
+    EXPECT_EQ(testproc::slurp(dir + "/pattern.txt"), "");
+    EXPECT_EQ(testproc::slurp(dir + "/coloured.ply"), "");
+}
+
+// A parameter that makes the initial state itself non-finite (p1 0 divides by
+// zero) stops before the first step.
+TEST(BatchBlowUp, NonFiniteInitialState) {
+    const std::string dir = testproc::tempDir();
+    writeTorus(dir + "/torus.ply", 4, 3);
+    writeText(dir + "/params.txt", "0\n");
+    std::string out;
+    EXPECT_EQ(runBatch({"torus.ply", "-p", "params.txt", "-n", "5", "-e", "p.txt"}, dir, out), 3);
+    EXPECT_NE(out.find("The initial state has g1 = inf in cell 0, which is not finite"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(testproc::slurp(dir + "/p.txt"), "");
+}
+
+struct BadCase {
+    const char *name;
+    std::vector<std::string> args;
+    std::string fault;  // what the usage line must say
+};
+
+void PrintTo(const BadCase &c, std::ostream *os) { *os << c.name; }
+
+class BadOptions : public ::testing::TestWithParam<BadCase> {};
+
+// Every bad command line gets one usage line naming the fault and status 2,
+// and leaves no file behind.
+TEST_P(BadOptions, UsageLineAndStatus2) {
+    const BadCase &c = GetParam();
+    const std::string dir = testproc::tempDir();
+    writeText(dir + "/m.ply", testproc::slurp(kFixtures + "/closed.ply"));
+    std::string out;
+    EXPECT_EQ(runBatch(c.args, dir, out), 2) << out;
+    const std::vector<std::string> l = lines(out);
+    ASSERT_FALSE(l.empty());
+    const std::string &usage = l.back();
+    EXPECT_EQ(usage.rfind("zorvik-batch: " + c.fault + "; usage: zorvik-batch <plyfile>", 0), 0u)
+        << usage;
+    EXPECT_EQ(dirEntries(dir), std::vector<std::string>{"m.ply"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, BadOptions,
+    ::testing::Values(
+        BadCase{"unknown", {"m.ply", "--frobnicate"}, "unknown option \"--frobnicate\""},
+        BadCase{"unknown_short", {"m.ply", "-x", "3"}, "unknown option \"-x\""},
+        BadCase{"missing_steps", {"m.ply", "-n"}, "option -n needs a value"},
+        BadCase{"missing_export", {"m.ply", "-n", "3", "-e"}, "option -e needs a value"},
+        BadCase{"missing_initiator", {"m.ply", "-i"}, "option -i needs a value"},
+        BadCase{"fraction_steps", {"m.ply", "-n", "12.5"},
+                "the step count \"12.5\" is not a whole number of steps"},
+        BadCase{"negative_steps", {"m.ply", "-n", "-3"},
+                "the step count \"-3\" is not a whole number of steps"},
+        BadCase{"exponent_steps", {"m.ply", "-n", "1e3"},
+                "the step count \"1e3\" is not a whole number of steps"},
+        BadCase{"empty_steps", {"m.ply", "-n", ""},
+                "the step count \"\" is not a whole number of steps"},
+        BadCase{"huge_steps", {"m.ply", "-n", "99999999999999999999"},
+                "the step count \"99999999999999999999\" is not a whole number of steps"},
+        BadCase{"cell_out_of_range", {"m.ply", "-i", "1:white", "-i", "4:black"},
+                "the initiator cell 4 is out of range: the mesh has 4 cells"},
+        BadCase{"negative_cell", {"m.ply", "-i", "-1:white"},
+                "the initiator cell \"-1\" is not a cell number (a whole number from 0)"},
+        BadCase{"no_colour", {"m.ply", "-i", "2"},
+                "the initiator \"2\" is not <cell>:white or <cell>:black"},
+        BadCase{"grey", {"m.ply", "-i", "2:grey"},
+                "the initiator \"2:grey\" is not <cell>:white or <cell>:black"},
+        BadCase{"eleven_initiators",
+                {"m.ply", "-i", "0:white", "-i", "1:white", "-i", "2:white", "-i", "3:white",
+                 "-i", "0:black", "-i", "1:black", "-i", "2:black", "-i", "3:black", "-i",
+                 "0:white", "-i", "1:white", "-i", "2:white"},
+                "more than 10 initiator cells (-i 2:white is the 11th); the table holds 10"},
+        BadCase{"no_mesh", {"-n", "5"}, "no mesh file given"},
+        BadCase{"two_meshes", {"m.ply", "other.ply"},
+                "a second mesh \"other.ply\" after \"m.ply\"; one mesh per run"},
+        BadCase{"check_with_run", {"m.ply", "--check", "-e", "p.txt"},
+                "--check only reads the mesh; it takes no -n, -i, -e or --ply"}),
+    [](const auto &testInfo) { return std::string(testInfo.param.name); });
+
+// On a terminal, standard error carries a one-line display that is redrawn in
+// place and erased at the end; standard output is untouched by it.
+TEST(BatchProgress, OnATerminalDrawnAndErased) {
+    const std::string dir = testproc::tempDir();
+    writeTorus(dir + "/torus.ply", 6, 4);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int outPipe[2];
+    ASSERT_EQ(pipe(outPipe), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(slave, STDERR_FILENO);
+        dup2(outPipe[1], STDOUT_FILENO);
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        close(master);
+        if (chdir(dir.c_str()) != 0) _exit(99);
+        execl(kBatch.c_str(), kBatch.c_str(), "torus.ply", "-n", "40", nullptr);
+        _exit(98);
+    }
+    close(slave);
+    close(outPipe[1]);
+    std::string out, tty;
+    char buf[4096];
+    for (ssize_t n; (n = read(outPipe[0], buf, sizeof buf)) > 0;) out.append(buf, n);
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) tty.append(buf, n);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    close(outPipe[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(tty.rfind("\rstep 1 of 40, ", 0), 0u) << tty;
+    EXPECT_NE(tty.find(" steps/s, "), std::string::npos) << tty;
+    EXPECT_EQ(tty.find('\n'), std::string::npos) << tty;
+    ASSERT_GE(tty.size(), 4u);
+    EXPECT_EQ(tty.substr(tty.size() - 4), "\r\033[K") << tty;
+    EXPECT_EQ(out.find("steps/s"), std::string::npos);
+}
+
+}  // namespace
