@@ -21,11 +21,21 @@ int zrand();
 // derived rates kg, kr, ks.
 void setStart();
 
-// One explicit step over all cells, initiator cells held.
+// One explicit step over all cells, initiator cells held: the rates of every
+// cell from the concentrations at the start of the step, then the update of
+// every cell but the first maxinitiators (at most 10) entries of initiators,
+// then activator = g1 everywhere. Formulas are evaluated in long double and
+// rounded to float when stored. Large meshes are shared among the OpenMP
+// threads; the result is the same bit for bit on any number of them. Allocates
+// nothing.
 void updateConc();
 
-// Asks for a file name on the console and writes the mesh path and every
-// cell's level ("%f") to it.
+// Asks for a file name on the console (the next whitespace-delimited word of
+// standard input, of any length; what follows it stays for the next read) and
+// writes the mesh path and every cell's level ("%f") to it. An existing file
+// is replaced whole or left as it was. End of input before a name: one line
+// saying nothing was exported. A write or close error is reported on the line
+// that would end with "Done".
 void outputConc();
 
 // Writes the same file as outputConc to `path`, without the console dialogue
