@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "\tp1: 0.010000\n\tp2: 0.020000\n\tp3: 0.040000\n\tDg: 0.050000\n\tDs: 0.200000\n"},
         ParamCase{"EmptyFile", {"mesh.ply", "-p", "@"}, "", "Taking parameters from @:\n",
                   kDefaults}),
-    [](const testing::TestParamInfo<ParamCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ParamCase> &c) { return std::string(c.param.name); });
 
 TEST(Parameters, DefaultsAreTheNearestFloats) {
     EXPECT_EQ(p1, 0.04f);

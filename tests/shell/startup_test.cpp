@@ -40,10 +40,14 @@ protected:
         return testproc::start({ZORVIK, mesh}, "", {"DISPLAY=" + x.display});
     }
     // Presses a key in the program's window, as a user would.
+    // The window is found once it is mapped; a focus request that races the
+    // mapping is tried again.
     void key(const std::string &k) {
-        ASSERT_EQ(testproc::xrun(x, "xdotool search --sync --name '^Quillmere$' windowfocus --sync "
-                                    "key " + k),
-                  0);
+        int status = -1;
+        for (int attempt = 0; attempt < 5 && status != 0; ++attempt)
+            status = testproc::xrun(x, "xdotool search --sync --onlyvisible --name '^Quillmere$' "
+                                       "windowfocus --sync key " + k + " 2>&1");
+        ASSERT_EQ(status, 0);
     }
     testproc::XServer x;
 };
@@ -109,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "\nAt most 10 initiator cells can be held; 11 asked, 10 taken." +
                                selection(10)},
                     Answer{"EndOfInput", nullptr, selection(10)}),
-    [](const testing::TestParamInfo<Answer> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Answer> &c) { return std::string(c.param.name); });
 
 TEST(Usage, PrintedForNoMeshAndNothingElse) {
     const std::string usage =

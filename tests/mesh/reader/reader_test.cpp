@@ -98,7 +98,10 @@ TEST_P(Extent, StartsFromItsFixedValues) {
 INSTANTIATE_TEST_SUITE_P(Ranges, Extent,
                          testing::Values(ExtentCase{"extent_0_1.ply", 1, 0},
                                          ExtentCase{"extent_200_300.ply", 300, 100},
-                                         ExtentCase{"extent_neg.ply", -100, -500}));
+                                         ExtentCase{"extent_neg.ply", -100, -500}),
+                         [](const testing::TestParamInfo<ExtentCase> &c) {
+                             return std::to_string(c.index);
+                         });
 
 TEST(Reader, ZeroRecordElementsCountAsAbsent) {
     std::string out = load("empty.ply");
@@ -149,7 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"bad_nan_coord.ply", "vertex 2 has coordinate nan, which is not a finite number."},
         Refusal{"bad_truncated.ply", "Error extracting vertices."},
         Refusal{"bad_header.ply", "Error opening PLY file or reading header."},
-        Refusal{"no_such_file.ply", "Error opening PLY file or reading header."}));
+        Refusal{"no_such_file.ply", "Error opening PLY file or reading header."}),
+    [](const testing::TestParamInfo<Refusal> &c) {
+        std::string name = c.param.file;
+        name = name.substr(0, name.find('.'));
+        for (char &ch : name)
+            if (ch == '_') ch = 'X';
+        return name;
+    });
 
 // A 253-byte file that declares two billion faces ends at once: the store
 // reserves memory without committing it, and the read finds the data missing.
