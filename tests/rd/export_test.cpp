@@ -2,11 +2,13 @@
 // and standard output captured.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +171,37 @@ TEST_F(Export, WriteErrorIsReportedInPlaceOfDone) {
     EXPECT_EQ(exportOnce(), std::string(kPrompt) +
                                 "Exporting concentration levels to /dev/full... Error writing to "
                                 "file /dev/full: No space left on device.\n");
+}
+
+// A file-size limit stands in for a full disk: the export fails part-way,
+// an existing file keeps its old content and a new one is not left behind.
+TEST_F(Export, FailedWriteLeavesNoPartialFile) {
+    nfaces = 0;
+    freeStore();
+    nfaces = 20000;
+    allocStore();
+    std::fill(activator, activator + nfaces, 0.5f);
+    std::FILE *f = std::fopen("old.txt", "w");
+    std::fputs("keep\n", f);
+    std::fclose(f);
+    input("old.txt new.txt");
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    struct rlimit small = limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string first = exportOnce();
+    const std::string second = exportOnce();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    EXPECT_EQ(first, std::string(kPrompt) +
+                         "Exporting concentration levels to old.txt... Error writing to file "
+                         "old.txt: File too large.\n");
+    EXPECT_EQ(second, std::string(kPrompt) +
+                          "Exporting concentration levels to new.txt... Error writing to file "
+                          "new.txt: File too large.\n");
+    EXPECT_EQ(testproc::slurp("old.txt"), "keep\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"old.txt"});
 }
 
 }  // namespace
