@@ -156,6 +156,10 @@ TEST_F(Export, UnopenablePathsGetTheOpenMessageAndNoFile) {
         input(name + " after");
         EXPECT_EQ(exportOnce(), std::string(kPrompt) + kCannotOpen);
         EXPECT_EQ(files(), (std::vector<std::string>{"locked.txt", "sub"}));
+        // The whole name was taken: the next export reads the next word.
+        EXPECT_EQ(exportOnce(), std::string(kPrompt) +
+                                    "Exporting concentration levels to after... Done\n");
+        unlink("after");
     }
     EXPECT_EQ(testproc::slurp("locked.txt"), "keep\n");
 }
