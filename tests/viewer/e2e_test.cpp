@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 #include <fstream>
-#include <regex>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +39,18 @@ const std::string kPrompt = "[0 = random stripes] ";
 const std::string kClosing = "Stripe initiators set. Press the spacebar to begin R-D simulation...\n";
 const std::string kMiss = "\tNo cell found there. Try again (maybe zoom in first).\n";
 const std::string kExportPrompt = "Enter filename for pattern export:\n\t";
+
+// The cell of "\tSetting cell %d as <colour> stripe initiator cell. Choose
+// <left> more...\n" when `line` is exactly that (plus `tail`), else -1.
+int settingCell(const std::string &line, const std::string &colour, int left,
+                const std::string &tail = "") {
+    int cell = -1;
+    if (std::sscanf(line.c_str(), "\tSetting cell %d", &cell) != 1) return -1;
+    const std::string expected = "\tSetting cell " + std::to_string(cell) + " as " + colour +
+                                 " stripe initiator cell. Choose " + std::to_string(left) +
+                                 " more...\n" + tail;
+    return line == expected ? cell : -1;
+}
 
 // Runs xdotool with the given arguments; returns its standard output.
 std::string xdo(const std::vector<std::string> &args) {
@@ -118,11 +130,9 @@ TEST(EndToEnd, SelectionModeWithAWhiteAndABlackCell) {
     key("space");  // nothing before the cells are chosen
     click(w, kRight, kMid, 1);
     ASSERT_TRUE(testproc::waitFor(p, "more...\n", 20));
-    const std::regex white("\tSetting cell (\\d+) as white stripe initiator cell\\. Choose 1 more\\.\\.\\.\n");
-    std::smatch m;
     const std::string first = p.outText.substr(mark);
-    ASSERT_TRUE(std::regex_match(first, m, white)) << first;
-    const int whiteCell = std::stoi(m[1]);
+    const int whiteCell = settingCell(first, "white", 1);
+    ASSERT_GE(whiteCell, 0) << first;
     mark = p.outText.size();
 
     click(w, kMid, kMid, 1);
@@ -130,11 +140,9 @@ TEST(EndToEnd, SelectionModeWithAWhiteAndABlackCell) {
 
     click(w, kLeft, kMid, 3);
     ASSERT_TRUE(testproc::waitFor(p, kClosing, 20));
-    const std::regex black("\tSetting cell (\\d+) as black stripe initiator cell\\. Choose 0 more\\.\\.\\.\n" +
-                           std::string("Stripe initiators set\\. Press the spacebar to begin R-D simulation\\.\\.\\.\n"));
     const std::string second = p.outText.substr(mark);
-    ASSERT_TRUE(std::regex_match(second, m, black)) << second;
-    const int blackCell = std::stoi(m[1]);
+    const int blackCell = settingCell(second, "black", 0, kClosing);
+    ASSERT_GE(blackCell, 0) << second;
     EXPECT_NE(whiteCell, blackCell);
     mark = p.outText.size();
 
