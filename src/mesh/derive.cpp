@@ -11,6 +11,9 @@
 
 namespace {
 
+// The corner after each corner: edges run 0-1, 1-2, 2-0.
+constexpr int kNext[3] = {1, 2, 0};
+
 // One line naming the file and what is wrong with the mesh, then the end of
 // the run: nothing downstream can use a mesh that breaks these rules.
 [[noreturn]] void refuse(const char *format, ...) {
@@ -38,20 +41,22 @@ T *takeScratch(std::size_t count) {
 // Every corner must be a vertex of the mesh; with `distinct`, a cell must also
 // name three different vertices, since an edge between a vertex and itself has
 // no neighbour across it.
+void checkCell(int i, bool distinct) {
+    const int *c = faces[i];
+    for (int k = 0; k < 3; ++k)
+        if (c[k] < 0 || c[k] >= nvertices)
+            refuse("face %d names vertex %d in a mesh of %d vertices.", i, c[k], nvertices);
+    if (!distinct) return;
+    if (c[0] == c[1] || c[0] == c[2])
+        refuse("face %d repeats vertex %d among its corners; a cell needs three distinct "
+               "corners.", i, c[0]);
+    if (c[1] == c[2])
+        refuse("face %d repeats vertex %d among its corners; a cell needs three distinct "
+               "corners.", i, c[1]);
+}
+
 void checkCorners(bool distinct) {
-    for (int i = 0; i < nfaces; ++i) {
-        const int *c = faces[i];
-        for (int k = 0; k < 3; ++k)
-            if (c[k] < 0 || c[k] >= nvertices)
-                refuse("face %d names vertex %d in a mesh of %d vertices.", i, c[k], nvertices);
-        if (!distinct) continue;
-        if (c[0] == c[1] || c[0] == c[2])
-            refuse("face %d repeats vertex %d among its corners; a cell needs three distinct "
-                   "corners.", i, c[0]);
-        if (c[1] == c[2])
-            refuse("face %d repeats vertex %d among its corners; a cell needs three distinct "
-                   "corners.", i, c[1]);
-    }
+    for (int i = 0; i < nfaces; ++i) checkCell(i, distinct);
 }
 
 // Distance between two vertices: differences, squares and sum in long double,
@@ -133,15 +138,19 @@ void cellNormal(int cell, float *n) {
 
 void findNeighbours() {
     std::printf("Finding neighbours (may take some time)...\n");
-    checkCorners(true);
 
     // The cells around every vertex, in increasing cell index: first[v] to
-    // first[v + 1] - 1 in `around`.
+    // first[v + 1] - 1 in `around`. Every row of `neighbours` starts unknown.
     std::size_t *first = takeScratch<std::size_t>(static_cast<std::size_t>(nvertices) + 1);
     int *around = takeScratch<int>(3 * static_cast<std::size_t>(nfaces));
     for (int v = 0; v <= nvertices; ++v) first[v] = 0;
-    for (int i = 0; i < nfaces; ++i)
-        for (int k = 0; k < 3; ++k) ++first[faces[i][k] + 1];
+    for (int i = 0; i < nfaces; ++i) {
+        checkCell(i, true);
+        for (int k = 0; k < 3; ++k) {
+            ++first[faces[i][k] + 1];
+            neighbours[i][k] = -1;
+        }
+    }
     for (int v = 0; v < nvertices; ++v) first[v + 1] += first[v];
     for (int i = 0; i < nfaces; ++i)
         for (int k = 0; k < 3; ++k) around[first[faces[i][k]]++] = i;
@@ -149,13 +158,24 @@ void findNeighbours() {
     for (int v = nvertices; v > 0; --v) first[v] = first[v - 1];
     first[0] = 0;
 
+    // Each shared edge is found and measured once, from the lower of its two
+    // cells, which hands it to the cell across: until a row is finished, its
+    // slots hold the cell across each of its edges (or -1, not yet known) and
+    // that edge's length. The length is the same from either side: the
+    // differences only change sign.
     for (int i = 0; i < nfaces; ++i) {
         const int *c = faces[i];
         int nb[3];
         float w[3];
         for (int e = 0; e < 3; ++e) {
-            int a = c[e], b = c[(e + 1) % 3], opposite = c[(e + 2) % 3];
-            // A cell across edge a-b holds a, so it is among the cells around a.
+            if (neighbours[i][e] >= 0) {
+                nb[e] = neighbours[i][e];
+                w[e] = diffusion[i][e];
+                continue;
+            }
+            int a = c[e], b = c[kNext[e]], opposite = c[kNext[kNext[e]]];
+            // A cell across edge a-b holds a, so it is among the cells around a;
+            // none of them is below i, or it would have handed the edge over.
             int across = -1;
             for (std::size_t t = first[a]; t < first[a + 1]; ++t) {
                 int k = around[t];
@@ -170,15 +190,21 @@ void findNeighbours() {
                            "the mesh is not a 2-manifold.", i, a, b, across, k);
                 across = k;
             }
-            if (across >= 0) {
-                nb[e] = across;
-                sharedEdgeLength(across, c, w[e]);
-            } else {
+            if (across < 0) {
                 // An open edge: the cell itself stands in, which makes the
                 // diffusion through that edge vanish.
                 nb[e] = i;
                 w[e] = edgeLength(a, b);
+                continue;
             }
+            // The shared edge in the order of the corners of the cell across.
+            const int *d = faces[across];
+            int f = 0;
+            while (!((d[f] == a && d[kNext[f]] == b) || (d[f] == b && d[kNext[f]] == a))) ++f;
+            nb[e] = across;
+            w[e] = f == 2 ? edgeLength(d[0], d[2]) : edgeLength(d[f], d[f + 1]);
+            neighbours[across][f] = i;
+            diffusion[across][f] = w[e];
         }
         sortSlots(nb, w);
         scaleRow(w);
@@ -210,7 +236,7 @@ void findWeights() {
                 refuse("cell %d lists neighbour %d, which shares no edge with it.", i, k);
             const int *d = faces[k];
             for (int e = 0; e < 3; ++e) {
-                int a = c[e], b = c[(e + 1) % 3];
+                int a = c[e], b = c[kNext[e]];
                 bool hasA = d[0] == a || d[1] == a || d[2] == a;
                 bool hasB = d[0] == b || d[1] == b || d[2] == b;
                 if (hasA && hasB) covered[e] = true;
@@ -222,7 +248,7 @@ void findWeights() {
         for (int s = 0; s < 3; ++s) {
             if (nb[s] != i) continue;
             while (covered[nextOpen]) ++nextOpen;
-            w[s] = edgeLength(c[nextOpen], c[(nextOpen + 1) % 3]);
+            w[s] = edgeLength(c[nextOpen], c[kNext[nextOpen]]);
             ++nextOpen;
         }
         scaleRow(w);
