@@ -85,8 +85,13 @@ public:
         std::vector<Run> out = runs;
         for (Run &run : out) {
             const auto rate = run.counters.find("items_per_second");
-            if (rate == run.counters.end() || run.error_occurred) continue;
-            const std::string side = run.run_name.args.substr(0, run.run_name.args.find('/'));
+            if (rate == run.counters.end() || run.error_occurred ||
+                run.aggregate_unit == benchmark::StatisticUnit::kPercentage)
+                continue;
+            // One baseline per mesh and per kind of figure (a single run, or
+            // the mean, median ... of repetitions).
+            const std::string side = run.run_name.args.substr(0, run.run_name.args.find('/')) +
+                                     " " + run.aggregate_name;
             if (run.run_name.function_name == "BM_StepDoubleBaseline")
                 baselineRate[side] = rate->second.value;
             else if (baselineRate.count(side) != 0)
