@@ -30,7 +30,11 @@
 namespace {
 
 // Size of the read buffer. A header line or an ascii body token must fit in it.
-constexpr size_t PLY_BLOCK = size_t(1) << 20;
+// The fuzzing build makes it tiny so that every refill path is exercised.
+#ifndef ZORVIK_PLY_BLOCK
+#define ZORVIK_PLY_BLOCK (1 << 20)
+#endif
+constexpr size_t PLY_BLOCK = ZORVIK_PLY_BLOCK;
 // Size of the write buffer handed to the file in one piece.
 constexpr size_t PLY_OUT_BLOCK = size_t(1) << 16;
 
@@ -120,7 +124,10 @@ struct t_ply_property_ {
 struct t_ply_element_ {
     std::string name;
     long ninstances = 0;
-    std::deque<t_ply_property_> props;  // a deque keeps property addresses stable
+    size_t scalarBytes = 0;  // binary record size when every property is a scalar, else 0
+    // Filled while the header is read or declared; addresses of properties are
+    // handed out only afterwards, when the vector no longer changes.
+    std::vector<t_ply_property_> props;
 };
 
 struct t_ply_argument_ {
@@ -474,6 +481,12 @@ bool readHeader(t_ply_ *p) {
                 p->error("line %ld: malformed end_header line %s", p->line, quoted(s, n).c_str());
                 return false;
             }
+            for (t_ply_element_ &e : p->elements) {
+                e.scalarBytes = 0;
+                for (const t_ply_property_ &q : e.props) e.scalarBytes += q.list ? 0 : kKindSize[q.kind];
+                for (const t_ply_property_ &q : e.props)
+                    if (q.list) e.scalarBytes = 0;
+            }
             return true;
         }
         p->error("line %ld: unknown header keyword %s", p->line, quoted(w[0].s, w[0].n).c_str());
@@ -679,14 +692,73 @@ bool skipBytes(t_ply_ *p, unsigned long long n) {
     return true;
 }
 
+// Hands `count` list entries of one storage kind, lying whole in the buffer at
+// pos, to the callback; the kind is fixed at compile time so the loop is a load,
+// a conversion and the call. Returns the number of entries handed over before
+// the callback asked to stop, or count.
+template <bool Swap, unsigned Kind>
+long entriesOfKind(t_ply_ *p, t_ply_argument_ &a, p_ply_read_cb cb, long count) {
+    const unsigned size = Kind == K_I8 || Kind == K_U8     ? 1
+                          : Kind == K_I16 || Kind == K_U16 ? 2
+                          : Kind == K_F64                  ? 8
+                                                           : 4;
+    const char *s = p->buf + p->pos;
+    for (long j = 0; j < count; j++) {
+        a.value_index = j;
+        a.value = decode<Swap>(s + (size_t)j * size, Kind);
+        if (!cb(&a)) {
+            p->pos += (size_t)j * size;
+            return j;
+        }
+    }
+    p->pos += (size_t)count * size;
+    return count;
+}
+
+template <bool Swap>
+long entries(t_ply_ *p, t_ply_argument_ &a, p_ply_read_cb cb, unsigned kind, long count) {
+    switch (kind) {
+        case K_I8: return entriesOfKind<Swap, K_I8>(p, a, cb, count);
+        case K_U8: return entriesOfKind<Swap, K_U8>(p, a, cb, count);
+        case K_I16: return entriesOfKind<Swap, K_I16>(p, a, cb, count);
+        case K_U16: return entriesOfKind<Swap, K_U16>(p, a, cb, count);
+        case K_I32: return entriesOfKind<Swap, K_I32>(p, a, cb, count);
+        case K_U32: return entriesOfKind<Swap, K_U32>(p, a, cb, count);
+        case K_F32: return entriesOfKind<Swap, K_F32>(p, a, cb, count);
+        default: return entriesOfKind<Swap, K_F64>(p, a, cb, count);
+    }
+}
+
+// Records of only scalars that fit the buffer this many times over are read
+// with one bounds check per record.
+constexpr size_t kRecordsPerBlock = 16;
+
 template <bool Swap>
 bool readBinary(t_ply_ *p) {
     t_ply_argument_ a;
     for (t_ply_element_ &e : p->elements) {
         if (e.props.empty()) continue;
         a.element = &e;
+        const bool fixed = e.scalarBytes > 0 && e.scalarBytes * kRecordsPerBlock <= PLY_BLOCK;
         for (long i = 0; i < e.ninstances; i++) {
             a.instance_index = i;
+            if (fixed && need(p, e.scalarBytes)) {
+                // The whole record is in the buffer: no check per value.
+                a.length = 1;
+                a.value_index = 0;
+                for (t_ply_property_ &q : e.props) {
+                    size_t n = kKindSize[q.kind];
+                    if (q.read_cb) {
+                        a.property = &q;
+                        a.pdata = q.pdata;
+                        a.idata = q.idata;
+                        a.value = decode<Swap>(p->buf + p->pos, q.kind);
+                        if (!q.read_cb(&a)) return reportAbort(p, a, p->offset()), false;
+                    }
+                    p->pos += n;
+                }
+                continue;
+            }
             for (t_ply_property_ &q : e.props) {
                 a.property = &q;
                 a.pdata = q.pdata;
@@ -718,6 +790,14 @@ bool readBinary(t_ply_ *p) {
                 a.value_index = -1;
                 a.value = len;
                 if (!q.read_cb(&a)) return reportAbort(p, a, at), false;
+                if ((size_t)need > p->end - p->pos && (size_t)need <= PLY_BLOCK / 2)
+                    p->fill(p->pos);
+                if ((size_t)need <= p->end - p->pos) {
+                    // The whole list is in the buffer.
+                    if (entries<Swap>(p, a, q.read_cb, q.vkind, count) < count)
+                        return reportAbort(p, a, p->offset()), false;
+                    continue;
+                }
                 for (long j = 0; j < count; j++) {
                     long long vat = p->offset();
                     if (!getBinary<Swap>(p, q.vkind, v)) return reportEnd(p, a, vat), false;
