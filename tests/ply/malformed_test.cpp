@@ -134,6 +134,12 @@ TEST(PlyMalformed, MissingFileOrDirectoryFailsAtOpen) {
         ASSERT_EQ(errors.lines.size(), 1u);
         EXPECT_EQ(errors.lines[0].rfind(path + ": cannot open", 0), 0u) << errors.lines[0];
     }
+    // Without a callback the default handler prints the one line on standard error.
+    std::string absent = dir + "/absent.ply";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ply_open(absent.c_str(), nullptr, 0, nullptr), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ply: " + absent + ": cannot open for reading: No such file or directory\n");
 }
 
 }  // namespace
