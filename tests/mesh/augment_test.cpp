@@ -11,9 +11,11 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "allpairs.h"
 #include "mesh/augment.h"
 #include "mesh/reader.h"
 #include "mesh/store.h"
@@ -315,6 +317,59 @@ TEST(ReadBack, FindsEverythingAndWritesNothing) {
             EXPECT_EQ(diffusion[i][k], wrote[at + 2]);
             at += 3;
         }
+}
+
+// ---- A later run on the saved file ----
+
+// Writes a generated mesh as an ascii file with coordinates and faces only.
+void writeMesh(const allpairs::Mesh &m, const std::string &path) {
+    std::ostringstream text;
+    text << "ply\nformat ascii 1.0\nelement vertex " << m.xyz.size() / 3
+         << "\nproperty float x\nproperty float y\nproperty float z\nelement face "
+         << m.tri.size() / 3 << "\nproperty list uchar int vertex_indices\nend_header\n";
+    text.precision(9);
+    for (std::size_t i = 0; i < m.xyz.size(); i += 3)
+        text << m.xyz[i] << " " << m.xyz[i + 1] << " " << m.xyz[i + 2] << "\n";
+    for (std::size_t i = 0; i < m.tri.size(); i += 3)
+        text << "3 " << m.tri[i] << " " << m.tri[i + 1] << " " << m.tri[i + 2] << "\n";
+    writeFile(path, text.str());
+}
+
+std::vector<double> levels(const std::string &out) {
+    std::vector<double> v;
+    std::istringstream in(out.substr(std::min(out.size(), out.find("levels\n") + 7)));
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+}
+
+// The saved weights carry six digits, so a run on the saved file follows the
+// run that wrote it to about that precision, open edges included.
+TEST(LaterRun, SimulatesLikeTheRunThatSavedTheFile) {
+    std::string dir = testproc::tempDir(), input = dir + "/sheet.ply";
+    auto mesh = allpairs::withHoles(allpairs::sheet(24, 18, 0.4f, 21), 9, 22);
+    writeMesh(mesh, input);
+
+    std::string first, second, err;
+    ASSERT_EQ(testproc::run({PROBE, input, "300"}, "", first, err), 0) << first << err;
+    ASSERT_NE(first.find("PLY file with neighbour and normal data written to " + dir +
+                         "/sheet_nbs.ply\n"),
+              std::string::npos)
+        << first;
+    ASSERT_EQ(testproc::run({PROBE, dir + "/sheet_nbs.ply", "300"}, "", second, err), 0)
+        << second << err;
+    EXPECT_EQ(second.find("PLY file does not contain"), std::string::npos) << second;
+
+    std::vector<double> a = levels(first), b = levels(second);
+    ASSERT_EQ(a.size(), mesh.tri.size() / 3);
+    ASSERT_EQ(b.size(), a.size());
+    double lowest = a[0], highest = a[0];
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(b[i], a[i], 1e-4 * std::max(1.0, std::fabs(a[i]))) << "cell " << i;
+        lowest = std::min(lowest, a[i]);
+        highest = std::max(highest, a[i]);
+    }
+    // A pattern has begun, so the weights had something to shape.
+    EXPECT_GT(highest - lowest, 1e-3);
 }
 
 }  // namespace
