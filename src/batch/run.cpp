@@ -67,6 +67,8 @@ bool allFinite(long long step) {
     float value = 0;
     const int cell = firstNonFinite(species, value);
     if (cell < 0) return true;
+    // The progress line goes first, so the message stands on a line of its own.
+    progressEnd();
     if (step == 0)
         std::printf("The initial state has %s = %f in cell %d, which is not finite: the "
                     "parameters cannot be simulated. Nothing exported.\n",
@@ -131,10 +133,7 @@ int runBatch(int argc, char **argv) {
     progressStart(o.steps);
     for (long long step = 1; step <= o.steps; ++step) {
         updateConc();
-        if (!allFinite(step)) {
-            progressEnd();
-            return 3;
-        }
+        if (!allFinite(step)) return 3;
         progressStep(step);
     }
     progressEnd();

@@ -52,6 +52,14 @@ TEST_P(Check, ReportFiguresAndStatus) {
             << "expected " << row(label, value) << "in\n" << out;
     EXPECT_EQ(out.find("warning"), std::string::npos);
     EXPECT_EQ(entries(dir), 1) << "--check writes nothing";
+
+    // The verdict is the real start-up's: a run of one step on the same mesh
+    // succeeds exactly when the report says it can.
+    const std::string runDir = testproc::tempDir();
+    writeText(runDir + "/m.ply", testproc::slurp(mesh));
+    std::string runOut;
+    const int run = runBatch({"m.ply", "-n", "1"}, runDir, runOut);
+    EXPECT_EQ(run, c.status) << runOut;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,7 +113,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {"edges", "8"},
                    {"edge lengths", "1 to 2"},
                    {"result", "cannot be simulated: degenerate cells: 1"}},
-                  1}),
+                  1},
+        // Two copies of one cell: every edge has two cells, both the same.
+        CheckCase{"duplicate",
+                  {{"cells", "2"},
+                   {"components", "1"},
+                   {"boundary edges", "0 (0 cells get no-flux self slots)"},
+                   {"non-manifold edges", "3"},
+                   {"result", "cannot be simulated: non-manifold edges: 3"}},
+                  1},
+        // Neighbours from the file, weights derived from their shared edges.
+        CheckCase{"neighbours_no_weights",
+                  {{"cells", "4"},
+                   {"non-manifold edges", "0"},
+                   {"diffusion weights", "1 to 1"},
+                   {"result", "can be simulated"}},
+                  0}),
     [](const auto &testInfo) { return std::string(testInfo.param.fixture); });
 
 // The bound follows the parameters given: Ds 0.5 puts speed x (p3 + 6 Ds) at
