@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"tetrahedron", tetrahedron}, Case{"oneOneTwo", oneOneTwo}, Case{"bowtie", bowtie},
         Case{"square", square}, Case{"singleCell", singleCell}, Case{"collapsed", collapsed},
         Case{"bigAndSmall", bigAndSmall}, Case{"farAway", farAway},
+        Case{"noCells", [] { return Mesh{{0, 0, 0, 1, 2, 3}, {}}; }},
         Case{"closedTorus", [] { return allpairs::scrambled(allpairs::torus(24, 16, 0.2f, 1), 2); }},
         Case{"openSheet", [] { return allpairs::scrambled(allpairs::sheet(20, 15, 0.4f, 3), 4); }},
         Case{"torusWithHoles",
