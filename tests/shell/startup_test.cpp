@@ -40,15 +40,7 @@ protected:
         return testproc::start({ZORVIK, mesh}, "", {"DISPLAY=" + x.display});
     }
     // Presses a key in the program's window, as a user would.
-    // The window is found once it is mapped; a focus request that races the
-    // mapping is tried again.
-    void key(const std::string &k) {
-        int status = -1;
-        for (int attempt = 0; attempt < 5 && status != 0; ++attempt)
-            status = testproc::xrun(x, "xdotool search --sync --onlyvisible --name '^Quillmere$' "
-                                       "windowfocus --sync key " + k + " 2>&1");
-        ASSERT_EQ(status, 0);
-    }
+    void key(const std::string &k) { ASSERT_EQ(testproc::xkey(x, k), 0); }
     testproc::XServer x;
 };
 

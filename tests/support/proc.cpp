@@ -190,6 +190,15 @@ int xrun(const XServer &x, const std::string &command, std::string *out) {
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
+int xkey(const XServer &x, const std::string &key) {
+    std::string id;
+    if (xrun(x, "timeout 20 xdotool search --sync --onlyvisible --name '^Quillmere$' 2>/dev/null",
+             &id) != 0)
+        return 1;
+    id = id.substr(0, id.find('\n'));
+    return xrun(x, "timeout 20 xdotool mousemove --window " + id + " 5 5 key " + key);
+}
+
 std::string slurp(const std::string &path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;

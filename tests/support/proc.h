@@ -55,6 +55,12 @@ void stopX(XServer &x);
 // exit status and fills `out` with its standard output.
 int xrun(const XServer &x, const std::string &command, std::string *out = nullptr);
 
+// Presses a key (xdotool's name for it) in the program window titled
+// "Quillmere", as a user would: waits until the window is mapped, moves the
+// pointer into it (the window under the pointer has the keyboard when no
+// window manager runs) and types. Returns xdotool's status (0 on success).
+int xkey(const XServer &x, const std::string &key);
+
 // Reads a whole file; empty when it cannot be read.
 std::string slurp(const std::string &path);
 
