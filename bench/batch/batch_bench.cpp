@@ -1,7 +1,9 @@
 // zorvik-batch on a generated closed mesh of 1.3 million cells, run as the
 // real program for 100 steps. Its start-up (read, derive, write the augmented
 // mesh file, initial state) and its steps are timed apart from the moments its
-// console lines arrive; no export is asked for. Compare with rd_step_bench (BM_StepLongDouble/806/2, the same
+// console lines arrive; no export is asked for. Then, in this process on the
+// same torus, the step alone against the step with the batch run's per-step
+// work, to show what the batch adds under the same load. Compare with rd_step_bench (BM_StepLongDouble/806/2, the same
 // torus on two threads) and mesh_derive_bench (BM_ReadBinaryFile/1300000 plus
 // BM_NeighboursAndNormals/1300000).
 #include <benchmark/benchmark.h>
@@ -15,9 +17,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "batch/batch.h"
 #include "meshgen.h"
 #include "mesh/store.h"
 #include "ply/ply.h"
+#include "rd/rd.h"
 
 namespace {
 
@@ -127,6 +131,39 @@ void BM_Batch(benchmark::State &state) {
     state.counters["step_ms"] = 1e3 * step / runs;
 }
 BENCHMARK(BM_Batch)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The same torus in this process: the model's step alone, and the step as
+// the batch run takes it (the non-finite check and the progress display after
+// it), side by side under the same load. The store still holds the mesh that
+// was written out, with the generator's exact neighbours and weights.
+void BM_StepAlone(benchmark::State &state) {
+    setStart();
+    maxinitiators = 0;
+    for (auto _ : state) {
+        updateConc();
+        benchmark::ClobberMemory();
+    }
+    state.counters["cells"] = nfaces;
+}
+
+void BM_StepAsBatch(benchmark::State &state) {
+    setStart();
+    maxinitiators = 0;
+    const char *species = "";
+    float value = 0;
+    long long step = 0;
+    progressStart(1000000);
+    for (auto _ : state) {
+        updateConc();
+        benchmark::DoNotOptimize(firstNonFinite(species, value));
+        progressStep(++step);
+        benchmark::ClobberMemory();
+    }
+    progressEnd();
+    state.counters["cells"] = nfaces;
+}
+BENCHMARK(BM_StepAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StepAsBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
