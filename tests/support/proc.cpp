@@ -196,7 +196,11 @@ int xkey(const XServer &x, const std::string &key) {
              &id) != 0)
         return 1;
     id = id.substr(0, id.find('\n'));
-    return xrun(x, "timeout 20 xdotool mousemove --window " + id + " 5 5 key " + key);
+    // The program acts on the press; a key that ends it (quit) takes the
+    // window away before the release, so only the press decides success.
+    int status = xrun(x, "timeout 20 xdotool mousemove --window " + id + " 5 5 keydown " + key);
+    xrun(x, "timeout 20 xdotool keyup " + key + " >/dev/null 2>&1");
+    return status;
 }
 
 std::string slurp(const std::string &path) {
