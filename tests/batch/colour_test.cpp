@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "batch/batch.h"
@@ -141,6 +142,23 @@ TEST(ColouredPly, UnwritablePlaceIsOneLine) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Error writing to file " + path + ": No such file or directory.\n");
     EXPECT_TRUE(dirEntries(dir).empty());
+}
+
+// A target that cannot be replaced (a folder holding a file): the complete
+// copy written beside it is removed again and the target is left as it was.
+TEST(ColouredPly, TargetThatCannotBeReplacedIsLeftAlone) {
+    const float levels[4] = {0, 1, 3, 4};
+    tetraStore(levels);
+    const std::string dir = testproc::tempDir();
+    const std::string path = dir + "/c.ply";
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    writeText(path + "/keep.txt", "kept");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(writeColouredPly(path.c_str(), nullptr, 0));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Error writing to file " + path + ": ", 0), 0u) << out;
+    EXPECT_EQ(dirEntries(dir), std::vector<std::string>{"c.ply"});
+    EXPECT_EQ(testproc::slurp(path + "/keep.txt"), "kept");
 }
 
 // A run with two initiator cells: the coloured mesh has the input's vertices
