@@ -5,6 +5,7 @@
 set -eu
 pkgs="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
       freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libosmesa6-dev libpng-dev
+      libegl-dev libegl-mesa0
       xvfb xauth xdotool x11-utils x11-apps imagemagick
       googletest libgtest-dev libgmock-dev libbenchmark-dev libomp-dev
       valgrind"

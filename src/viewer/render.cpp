@@ -70,10 +70,14 @@ void face3(int i) {
     glEnd();
 }
 
-void display() {
+void drawFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     viewerCamera();
     for (int i = 0; i < nfaces; ++i) face3(i);
+}
+
+void display() {
+    drawFrame();
     glutSwapBuffers();
 }
 

@@ -18,7 +18,13 @@ void initDrawState();
 // Lighting set-up from `view`: smooth shading, start-up material, light 0.
 void initLighting();
 
-// Window callbacks.
+// One frame into the current GL context's draw buffer: clear, camera and
+// rotations of the view state, every cell with face3. Relies on the drawing
+// state, the lighting and the projection of reshape being in place. The
+// window's display and the off-screen picture both draw with it.
+void drawFrame();
+
+// Window callbacks. display draws a frame and swaps the window's buffers.
 void display();
 void reshape(int w, int h);
 void keyb(unsigned char key, int x, int y);

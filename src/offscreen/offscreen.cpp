@@ -1,0 +1,253 @@
+// Off-screen pictures: an EGL context of Mesa's software renderer with a
+// pbuffer as its draw buffer, the window's own frame drawn into it, the pixels
+// read back and written with libpng.
+#include "offscreen/offscreen.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "viewer/viewer.h"
+
+namespace {
+
+// One off-screen context with its draw surface, released by the destructor.
+struct Context {
+    EGLDisplay dpy = EGL_NO_DISPLAY;
+    EGLSurface surface = EGL_NO_SURFACE;
+    EGLContext ctx = EGL_NO_CONTEXT;
+
+    Context() = default;
+    Context(const Context &) = delete;
+    Context &operator=(const Context &) = delete;
+    ~Context() {
+        if (dpy == EGL_NO_DISPLAY) return;
+        eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (ctx != EGL_NO_CONTEXT) eglDestroyContext(dpy, ctx);
+        if (surface != EGL_NO_SURFACE) eglDestroySurface(dpy, surface);
+        eglTerminate(dpy);
+        eglReleaseThread();
+    }
+};
+
+bool hasWord(const char *list, const char *word) {
+    if (list == nullptr) return false;
+    const std::size_t n = std::strlen(word);
+    for (const char *p = list; (p = std::strstr(p, word)) != nullptr; p += n)
+        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+    return false;
+}
+
+// The display of Mesa's software device, which renders with llvmpipe whatever
+// graphics hardware the machine has and needs no display connection. Without
+// device enumeration, Mesa's surfaceless platform serves instead.
+EGLDisplay softwareDisplay() {
+    const char *client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (hasWord(client, "EGL_EXT_device_enumeration")) {
+        auto queryDevices =
+            reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+        auto deviceString = reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(
+            eglGetProcAddress("eglQueryDeviceStringEXT"));
+        EGLDeviceEXT devices[32];
+        EGLint count = 0;
+        if (queryDevices != nullptr && deviceString != nullptr &&
+            queryDevices(32, devices, &count) == EGL_TRUE) {
+            for (EGLint i = 0; i < count; ++i)
+                if (hasWord(deviceString(devices[i], EGL_EXTENSIONS), "EGL_MESA_device_software"))
+                    return eglGetPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr);
+        }
+    }
+    if (hasWord(client, "EGL_MESA_platform_surfaceless"))
+        return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    return EGL_NO_DISPLAY;
+}
+
+// The configuration nearest the window's: exactly 8 bits of red, green and
+// blue (EGL would rank a deeper colour buffer first, and its rounding differs
+// from the window's by one grey level here and there), no alpha, a depth
+// buffer of 32 bits as the window gets under Xvfb or else 24, no stencil, no
+// multisampling. Null when there is none with 8-bit colour and depth.
+EGLConfig windowLikeConfig(EGLDisplay dpy) {
+    const EGLint want[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                           EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+                           EGL_DEPTH_SIZE, 24, EGL_NONE};
+    EGLConfig configs[256];
+    EGLint n = 0;
+    if (eglChooseConfig(dpy, want, configs, 256, &n) != EGL_TRUE) return nullptr;
+    EGLConfig best = nullptr;
+    int bestScore = -1;
+    for (EGLint i = 0; i < n; ++i) {
+        EGLint r = 0, g = 0, b = 0, a = 0, depth = 0, stencil = 0, samples = 0;
+        eglGetConfigAttrib(dpy, configs[i], EGL_RED_SIZE, &r);
+        eglGetConfigAttrib(dpy, configs[i], EGL_GREEN_SIZE, &g);
+        eglGetConfigAttrib(dpy, configs[i], EGL_BLUE_SIZE, &b);
+        eglGetConfigAttrib(dpy, configs[i], EGL_ALPHA_SIZE, &a);
+        eglGetConfigAttrib(dpy, configs[i], EGL_DEPTH_SIZE, &depth);
+        eglGetConfigAttrib(dpy, configs[i], EGL_STENCIL_SIZE, &stencil);
+        eglGetConfigAttrib(dpy, configs[i], EGL_SAMPLES, &samples);
+        if (r != 8 || g != 8 || b != 8 || samples > 1) continue;
+        const int score = (depth == 32 ? 4 : depth == 24 ? 2 : 0) + (a == 0 ? 8 : 0) +
+                          (stencil == 0 ? 1 : 0);
+        if (score > bestScore) {
+            best = configs[i];
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+// Makes a w by h context current in the window-like configuration, with a
+// compatibility profile for the fixed-function drawing. On failure returns
+// false with `why` set.
+bool openContext(Context &c, int w, int h, std::string &why) {
+    char code[64];
+    auto eglFault = [&](const char *what) {
+        std::snprintf(code, sizeof code, " (EGL error 0x%04x)", static_cast<unsigned>(eglGetError()));
+        why = std::string(what) + code;
+        return false;
+    };
+    c.dpy = softwareDisplay();
+    if (c.dpy == EGL_NO_DISPLAY) return eglFault("no EGL software renderer");
+    if (eglInitialize(c.dpy, nullptr, nullptr) != EGL_TRUE) {
+        eglFault("the EGL software renderer does not start");
+        c.dpy = EGL_NO_DISPLAY;
+        return false;
+    }
+    const EGLConfig config = windowLikeConfig(c.dpy);
+    if (config == nullptr) return eglFault("no off-screen OpenGL configuration with 8-bit RGB and depth");
+    EGLint maxw = 0, maxh = 0;
+    eglGetConfigAttrib(c.dpy, config, EGL_MAX_PBUFFER_WIDTH, &maxw);
+    eglGetConfigAttrib(c.dpy, config, EGL_MAX_PBUFFER_HEIGHT, &maxh);
+    if (w > maxw || h > maxh) {
+        why = "the renderer draws at most " + std::to_string(maxw) + "x" + std::to_string(maxh) +
+              " pixels";
+        return false;
+    }
+    const EGLint size[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
+    c.surface = eglCreatePbufferSurface(c.dpy, config, size);
+    if (c.surface == EGL_NO_SURFACE) return eglFault("no off-screen buffer of that size");
+    if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return eglFault("no desktop OpenGL");
+    const EGLint profile[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                              EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    c.ctx = eglCreateContext(c.dpy, config, EGL_NO_CONTEXT, profile);
+    if (c.ctx == EGL_NO_CONTEXT) return eglFault("no OpenGL compatibility context");
+    if (eglMakeCurrent(c.dpy, c.surface, c.surface, c.ctx) != EGL_TRUE)
+        return eglFault("the off-screen context cannot be made current");
+    return true;
+}
+
+// The window's frame at w by h, read back bottom row first as RGB.
+void drawAndRead(int w, int h, std::vector<unsigned char> &rgb) {
+    // What start-up and the window's first reshape set up, then one frame.
+    initDrawState();
+    initLighting();
+    const int keepx = winx, keepy = winy;
+    int keepvp[4];
+    std::memcpy(keepvp, vp, sizeof vp);
+    reshape(w, h);
+    drawFrame();
+    glFinish();
+    winx = keepx;
+    winy = keepy;
+    std::memcpy(vp, keepvp, sizeof vp);
+
+    rgb.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+}
+
+// Writes the bottom-up RGB rows to `path` through a new file beside it,
+// renamed over it once complete and synced. Returns false with `why` set.
+bool writeImage(const char *path, int w, int h, const std::vector<unsigned char> &rgb,
+                std::string &why) {
+    const std::string target = path;
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".")
+                            : slash == 0               ? std::string("/")
+                                                       : target.substr(0, slash);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = dir + "/." + base.substr(0, 200) + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    // mkstemp makes the file private; give it the mode a new file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    int err = fchmod(fd, 0666 & ~mask) != 0 ? errno : 0;
+    FILE *f = err == 0 ? fdopen(fd, "wb") : nullptr;
+    if (f == nullptr) {
+        if (err == 0) err = errno;
+        close(fd);
+        unlink(temp.c_str());
+        why = std::strerror(err);
+        return false;
+    }
+
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGB;
+    // A negative row stride: the buffer holds the bottom row first, as GL
+    // reads it back.
+    errno = 0;
+    bool ok = png_image_write_to_stdio(&image, f, 0, rgb.data(), -3 * w, nullptr) != 0;
+    if (!ok) why = ferror(f) && errno != 0 ? std::strerror(errno) : image.message;
+    png_image_free(&image);
+    if (ok && (std::fflush(f) != 0 || fsync(fileno(f)) != 0)) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (std::fclose(f) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (ok && std::rename(temp.c_str(), path) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+int renderPNG(const char *path, int w, int h) {
+    if (path == nullptr || path[0] == '\0') {
+        std::printf("Error writing picture: no file name given.\n");
+        return 0;
+    }
+    if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) {
+        std::printf("Error writing picture %s: size %dx%d is not from 1x1 to %dx%d pixels.\n", path,
+                    w, h, kMaxPictureSide, kMaxPictureSide);
+        return 0;
+    }
+    std::vector<unsigned char> rgb;
+    std::string why;
+    {
+        Context c;
+        if (!openContext(c, w, h, why)) {
+            std::printf("Error rendering picture %s: %s.\n", path, why.c_str());
+            return 0;
+        }
+        drawAndRead(w, h, rgb);
+    }
+    if (!writeImage(path, w, h, rgb, why)) {
+        std::printf("Error writing to file %s: %s.\n", path, why.c_str());
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,32 @@
+// Off-screen pictures: the scene the window shows, drawn without any window or
+// X server and saved as a PNG image.
+#ifndef ZORVIK_OFFSCREEN_H
+#define ZORVIK_OFFSCREEN_H
+
+// The largest width or height a picture may have, in pixels. The renderer may
+// allow less (renderPNG says so when it does).
+constexpr int kMaxPictureSide = 8192;
+
+// Draws the cells of the store in their `activator` grey levels with the
+// current view state (angles, zoom, aim) into a w by h picture and writes it
+// to `path` as an 8-bit RGB PNG, top row first.
+//
+// The frame is the window's own: the drawing state, the lighting set-up from
+// `view`, the projection of a w by h window, then drawFrame, so the picture
+// equals what a w by h window shows in the same state. Rendering runs in a
+// private OpenGL context of Mesa's software renderer (llvmpipe) reached
+// through EGL without a display connection, so no X server is needed; the
+// window, when there is one, shows the same renderer under Xvfb or with
+// LIBGL_ALWAYS_SOFTWARE set.
+//
+// The view state is left as it was (the projection's record in winx, winy and
+// vp included), and no GL context is current afterwards.
+//
+// The image is written to a new file beside `path` and renamed over it only
+// when complete and on the disk: an existing file is replaced whole or left as
+// it was. Returns 1 when the picture is written. Otherwise prints one line on
+// standard output saying what failed (a size out of range, no off-screen
+// renderer, a file that cannot be written, with the reason) and returns 0.
+int renderPNG(const char *path, int w, int h);
+
+#endif
