@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "ply/ply.h"
@@ -56,15 +57,16 @@ int valueCb(p_ply_argument arg) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (path.empty()) {
-        const char *dir = std::getenv("TMPDIR");
-        path = std::string(dir && *dir ? dir : "/tmp") + "/zorvik-fuzz-" +
-               std::to_string((long)getpid()) + ".ply";
+    // The input becomes an in-memory file that the library opens by name, so
+    // no disk is involved (a stalled disk would look like a hang).
+    static int fd = -1;
+    if (fd < 0) {
+        fd = memfd_create("ply-fuzz-input", 0);
+        if (fd < 0) std::abort();
+        path = "/proc/self/fd/" + std::to_string(fd);
     }
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (ftruncate(fd, 0) != 0) std::abort();
+    if (size > 0 && pwrite(fd, data, size, 0) != (ssize_t)size) std::abort();
 
     messages = 0;
     p_ply ply = ply_open(path.c_str(), onError, 0, nullptr);

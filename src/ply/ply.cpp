@@ -778,21 +778,21 @@ bool readBinary(t_ply_ *p) {
                 double len;
                 if (!getBinary<Swap>(p, q.lkind, len)) return reportEnd(p, a, at), false;
                 unsigned vsize = kKindSize[q.vkind];
-                long long need = (long long)len * vsize;
-                if (len < 0 || (p->fileSize >= 0 && need > p->remaining()))
-                    return badLength(p, a, at, len, need);
+                long long bytes = (long long)len * vsize;
+                if (len < 0 || (p->fileSize >= 0 && bytes > p->remaining()))
+                    return badLength(p, a, at, len, bytes);
                 long count = (long)len;
                 a.length = count;
                 if (!q.read_cb) {
-                    if (!skipBytes(p, (unsigned long long)need)) return reportEnd(p, a, at), false;
+                    if (!skipBytes(p, (unsigned long long)bytes)) return reportEnd(p, a, at), false;
                     continue;
                 }
                 a.value_index = -1;
                 a.value = len;
                 if (!q.read_cb(&a)) return reportAbort(p, a, at), false;
-                if ((size_t)need > p->end - p->pos && (size_t)need <= PLY_BLOCK / 2)
+                if ((size_t)bytes > p->end - p->pos && (size_t)bytes <= PLY_BLOCK / 2)
                     p->fill(p->pos);
-                if ((size_t)need <= p->end - p->pos) {
+                if ((size_t)bytes <= p->end - p->pos) {
                     // The whole list is in the buffer.
                     if (entries<Swap>(p, a, q.read_cb, q.vkind, count) < count)
                         return reportAbort(p, a, p->offset()), false;

@@ -51,7 +51,11 @@ void ply_default_error_cb(p_ply ply, const char *message);
 // pdata are the handle's user data. Returns null when the file cannot be opened.
 p_ply ply_open(const char *name, p_ply_error_cb error_cb, long idata, void *pdata);
 
-// Reads and checks the whole header. Fails on any malformed header.
+// Reads and checks the whole header: "ply", comment and obj_info lines
+// anywhere (a bare "comment" too), the format line, elements and properties,
+// "end_header". Lines may end in LF or CR LF; exactly one line end is consumed
+// after "end_header", so a binary body may start with 0x0A or 0x0D. A header
+// line longer than 1 MiB is refused. Fails on any malformed header.
 int ply_read_header(p_ply ply);
 
 // Registers read_cb (with its user data) for one property of one element.
@@ -64,12 +68,17 @@ long ply_set_read_cb(p_ply ply, const char *element_name, const char *property_n
 // declared order. A scalar calls its callback once per record with value
 // index 0; a list once for its length with value index -1, then once per entry
 // with 0, 1, 2 ... Properties without a callback are read and discarded.
+// Ascii values are blank-separated tokens (records may share or span lines, the
+// last line end may be missing); a float/float32 value is rounded to 32 bits
+// as a binary file stores it; a token longer than 1 MiB, or anything but blanks
+// after the last record, is refused. Bytes after a binary body are ignored.
 // Fails on a malformed or truncated body, or when a callback returns 0.
 int ply_read(p_ply ply);
 
 // For a reading handle: releases it. For a writing handle: checks that every
-// declared record was written, flushes and closes the file; fails on a write or
-// close error. Always releases the handle.
+// declared record was written, flushes and closes the file; fails when records
+// are missing, on a write, flush or close error (a full disk), or when some
+// value could not be written as its type. Always releases the handle.
 int ply_close(p_ply ply);
 
 // ---- Inside a read callback ----
@@ -133,8 +142,10 @@ int ply_write_header(p_ply ply);
 // whole numbers, float types as "%g" (float/float32 rounded to 32 bits first),
 // values separated by one blank and a line feed ending every record; the text
 // never depends on the locale. A value for an integer type is truncated toward
-// zero. Fails on a value outside an integer type's range (or not finite), or
-// more values than declared.
+// zero. Fails on a value outside an integer type's range (or not finite): the
+// nearest value of the type (0 for NaN) is written in its place, so the file
+// keeps its shape, and ply_close fails too. Fails on more values than declared
+// (nothing written; reported once).
 int ply_write(p_ply ply, double value);
 
 #ifdef __cplusplus
