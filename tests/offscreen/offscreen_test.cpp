@@ -229,6 +229,30 @@ TEST(OffscreenPicture, NeedsNoDisplay) {
     EXPECT_EQ(st.st_mode & 0777, 0666u & ~static_cast<unsigned>(umask(022)));
 }
 
+// A mesh without cells: the picture is the clear colour alone, dark blue.
+TEST(OffscreenPicture, NoCellsShowOnlyTheBackground) {
+    const std::string dir = testproc::tempDir();
+    const std::string mesh = dir + "/points.ply";
+    std::FILE *f = std::fopen(mesh.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+               "property float z\nelement face 0\nproperty list uchar int vertex_indices\n"
+               "end_header\n0 0 0\n1 0 0\n0 1 0\n",
+               f);
+    std::fclose(f);
+    std::string out;
+    ASSERT_EQ(draw({mesh, dir + "/empty.png", "40x30"}, out), 0) << out;
+    const Image im = readPng(dir + "/empty.png");
+    ASSERT_EQ(im.w, 40);
+    ASSERT_EQ(im.h, 30);
+    const unsigned char *first = im.at(0, 0);
+    EXPECT_EQ(first[0], 0);
+    EXPECT_EQ(first[1], 0);
+    EXPECT_TRUE(first[2] == 127 || first[2] == 128) << int(first[2]);
+    for (std::size_t i = 0; i < im.rgb.size(); i += 3)
+        ASSERT_EQ(std::memcmp(&im.rgb[i], first, 3), 0) << "pixel " << i / 3;
+}
+
 // Every failure: one line that names the file and what is wrong, status 1,
 // and nothing left behind or replaced.
 TEST(OffscreenPicture, FailuresSayWhyAndLeaveNoFile) {
@@ -258,6 +282,30 @@ TEST(OffscreenPicture, FailuresSayWhyAndLeaveNoFile) {
         EXPECT_EQ(entries(dir), (std::set<std::string>{".", "..", "taken.png"})) << c.path;
     }
     EXPECT_EQ(entries(dir + "/taken.png"), (std::set<std::string>{".", ".."}));
+}
+
+// A write that fails part-way (the file size limit of the process stops the
+// image after its first bytes) leaves the old picture whole and no new file.
+TEST(OffscreenPicture, AWriteThatFailsKeepsTheOldPicture) {
+    const std::string dir = testproc::tempDir();
+    const std::string png = dir + "/torus.png";
+    std::string out;
+    ASSERT_EQ(draw({kMesh, png, "100x100"}, out), 0) << out;
+    const std::string old = testproc::slurp(png);
+    ASSERT_GT(old.size(), 1024u);
+
+    // Ignoring the size-limit signal makes the write fail with EFBIG instead.
+    std::string err;
+    const int status = testproc::run(
+        {"/bin/sh", "-c",
+         "trap '' XFSZ; ulimit -f 1; exec /usr/bin/env -u DISPLAY \"$0\" \"$@\"", DRAW, kMesh,
+         png, "250x250", "10:white"},
+        "", out, err, "", 60);
+    EXPECT_EQ(status, 1) << out << err;
+    EXPECT_EQ(out.substr(out.rfind("Error ")),
+              "Error writing to file " + png + ": File too large.\n");
+    EXPECT_EQ(testproc::slurp(png), old);
+    EXPECT_EQ(entries(dir), (std::set<std::string>{".", "..", "torus.png"}));
 }
 
 }  // namespace
