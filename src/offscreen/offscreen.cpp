@@ -124,7 +124,10 @@ bool openContext(Context &c, int w, int h, std::string &why) {
         return false;
     }
     const EGLConfig config = windowLikeConfig(c.dpy);
-    if (config == nullptr) return eglFault("no off-screen OpenGL configuration with 8-bit RGB and depth");
+    if (config == nullptr) {
+        why = "no off-screen OpenGL configuration with 8-bit RGB and a depth buffer";
+        return false;
+    }
     EGLint maxw = 0, maxh = 0;
     eglGetConfigAttrib(c.dpy, config, EGL_MAX_PBUFFER_WIDTH, &maxw);
     eglGetConfigAttrib(c.dpy, config, EGL_MAX_PBUFFER_HEIGHT, &maxh);
