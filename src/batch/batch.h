@@ -25,6 +25,10 @@ struct BatchOptions {
     std::vector<BatchInitiator> initiators;  // -i, 1 to 10 of them
     const char *pattern = nullptr;    // -e <pattern file>
     const char *coloured = nullptr;   // --ply <coloured mesh>
+    const char *picture = nullptr;    // --png <image.png>
+    int width = 250, height = 250;    // --size <W>x<H>
+    bool hasView = false;             // --view given
+    float look[6] = {0, 0, 0, 1.5f, 0, 0};  // --view xangle,yangle,zangle,zoom,atX,atY
     bool check = false;               // --check
     bool help = false;                // --help
 };
@@ -35,7 +39,9 @@ extern const char *const batchSynopsis;
 // Reads the command line into `o`. On a bad command line returns false with
 // `fault` saying what is wrong (an unknown option, a missing value, a cell that
 // is not a whole number from 0 up, more than 10 initiators, a step count that
-// is not a whole number, no mesh or two meshes, --check with a run option).
+// is not a whole number, no mesh or two meshes, --check with a run option, a
+// picture size that is not <W>x<H> of whole numbers, a view that is not six
+// numbers, --size or --view without --png).
 bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &fault);
 
 // Prints the synopsis and the option table (what --help shows).

@@ -1,14 +1,18 @@
 // The command line of zorvik-batch.
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "batch/batch.h"
+#include "offscreen/offscreen.h"
 
 const char *const batchSynopsis =
     "zorvik-batch <plyfile> [-p <paramfile>] [-n <steps>] [-i <cell>:white|black]... "
-    "[-e <pattern file>] [--ply <coloured mesh>] [--check]";
+    "[-e <pattern file>] [--ply <coloured mesh>] [--png <image.png> [--size <W>x<H>] "
+    "[--view <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>]] [--check]";
 
 namespace {
 
@@ -29,16 +33,49 @@ bool wholeNumber(const char *text, long long limit, long long &value) {
 
 std::string quoted(const char *text) { return std::string("\"") + text + "\""; }
 
+// <W>x<H>: two whole numbers from 1 to the largest picture side.
+bool pictureSize(const char *text, int &w, int &h) {
+    const char *x = std::strchr(text, 'x');
+    if (x == nullptr) return false;
+    long long a = 0, b = 0;
+    const std::string left(text, x);
+    if (!wholeNumber(left.c_str(), kMaxPictureSide, a) || !wholeNumber(x + 1, kMaxPictureSide, b) ||
+        a == 0 || b == 0)
+        return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
+}
+
+// Six finite decimal numbers separated by commas.
+bool viewValues(const char *text, float *values) {
+    const char *c = text;
+    for (int k = 0; k < 6; ++k) {
+        char *end = nullptr;
+        const float v = std::strtof(c, &end);
+        if (end == c || !std::isfinite(v)) return false;
+        values[k] = v;
+        c = end;
+        if (k < 5) {
+            if (*c != ',') return false;
+            ++c;
+        }
+    }
+    return *c == '\0';
+}
+
 }  // namespace
 
 bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &fault) {
     o = BatchOptions();
-    bool runOption = false;  // -n, -i, -e or --ply: the things --check does not do
+    bool runOption = false;  // -n, -i, -e, --ply or --png: the things --check does not do
+    bool sized = false;
     for (int a = 1; a < argc; ++a) {
         const char *arg = argv[a];
         const bool takesValue = std::strcmp(arg, "-p") == 0 || std::strcmp(arg, "-n") == 0 ||
                                 std::strcmp(arg, "-i") == 0 || std::strcmp(arg, "-e") == 0 ||
-                                std::strcmp(arg, "--ply") == 0;
+                                std::strcmp(arg, "--ply") == 0 || std::strcmp(arg, "--png") == 0 ||
+                                std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--view") == 0;
         if (takesValue && a + 1 >= argc) {
             fault = "option " + std::string(arg) + " needs a value";
             return false;
@@ -55,6 +92,25 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
         } else if (std::strcmp(arg, "--ply") == 0) {
             o.coloured = argv[++a];
             runOption = true;
+        } else if (std::strcmp(arg, "--png") == 0) {
+            o.picture = argv[++a];
+            runOption = true;
+        } else if (std::strcmp(arg, "--size") == 0) {
+            const char *v = argv[++a];
+            if (!pictureSize(v, o.width, o.height)) {
+                fault = "the picture size " + quoted(v) + " is not <W>x<H> with each from 1 to " +
+                        std::to_string(kMaxPictureSide);
+                return false;
+            }
+            sized = true;
+        } else if (std::strcmp(arg, "--view") == 0) {
+            const char *v = argv[++a];
+            if (!viewValues(v, o.look)) {
+                fault = "the view " + quoted(v) +
+                        " is not six numbers <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>";
+                return false;
+            }
+            o.hasView = true;
         } else if (std::strcmp(arg, "-n") == 0) {
             const char *v = argv[++a];
             if (!wholeNumber(v, LLONG_MAX, o.steps)) {
@@ -101,7 +157,11 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
         return false;
     }
     if (o.check && runOption) {
-        fault = "--check only reads the mesh; it takes no -n, -i, -e or --ply";
+        fault = "--check only reads the mesh; it takes no -n, -i, -e, --ply or --png";
+        return false;
+    }
+    if ((sized || o.hasView) && o.picture == nullptr) {
+        fault = "--size and --view describe the --png picture; give --png too";
         return false;
     }
     return true;
@@ -124,6 +184,12 @@ void printBatchHelp() {
         "  -e <pattern file>      write every cell's level, as zorvik's 'e' key does\n"
         "  --ply <coloured mesh>  write the mesh with the pattern as vertex colours\n"
         "                         (binary PLY, for MeshLab, Blender and the like)\n"
+        "  --png <image.png>      draw the grown pattern as the window shows it, off\n"
+        "                         screen (no display needed), into a PNG picture\n"
+        "  --size <W>x<H>         the picture's size in pixels (default 250x250)\n"
+        "  --view <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>\n"
+        "                         the picture's view, as the window's keys set it\n"
+        "                         (default 0,0,0,1.5,0,0, the window's first view)\n"
         "  --check                report on the mesh and the parameters' stability,\n"
         "                         writing nothing; status 0 when the mesh can be simulated\n"
         "  --help                 this table\n"

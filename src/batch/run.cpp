@@ -6,6 +6,8 @@
 #include <string>
 
 #include "batch/batch.h"
+#include "offscreen/offscreen.h"
+#include "viewer/viewer.h"
 #include "mesh/augment.h"
 #include "mesh/derive.h"
 #include "mesh/reader.h"
@@ -150,6 +152,18 @@ int runBatch(int argc, char **argv) {
     if (o.coloured != nullptr) {
         if (!writeColouredPly(o.coloured, initiators, maxinitiators)) return 1;
         std::printf("Coloured mesh written to %s.\n", o.coloured);
+    }
+    if (o.picture != nullptr) {
+        if (o.hasView) {
+            xangle = o.look[0];
+            yangle = o.look[1];
+            zangle = o.look[2];
+            zoom = o.look[3];
+            atX = o.look[4];
+            atY = o.look[5];
+        }
+        if (!renderPNG(o.picture, o.width, o.height)) return 1;
+        std::printf("Picture written to %s.\n", o.picture);
     }
     return 0;
 }

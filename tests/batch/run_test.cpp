@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -247,8 +248,71 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"two_meshes", {"m.ply", "other.ply"},
                 "a second mesh \"other.ply\" after \"m.ply\"; one mesh per run"},
         BadCase{"check_with_run", {"m.ply", "--check", "-e", "p.txt"},
-                "--check only reads the mesh; it takes no -n, -i, -e or --ply"}),
+                "--check only reads the mesh; it takes no -n, -i, -e, --ply or --png"},
+        BadCase{"check_with_picture", {"m.ply", "--check", "--png", "p.png"},
+                "--check only reads the mesh; it takes no -n, -i, -e, --ply or --png"},
+        BadCase{"missing_picture", {"m.ply", "--png"}, "option --png needs a value"},
+        BadCase{"size_zero", {"m.ply", "--png", "p.png", "--size", "0x10"},
+                "the picture size \"0x10\" is not <W>x<H> with each from 1 to 8192"},
+        BadCase{"size_huge", {"m.ply", "--png", "p.png", "--size", "9000x10"},
+                "the picture size \"9000x10\" is not <W>x<H> with each from 1 to 8192"},
+        BadCase{"size_one_number", {"m.ply", "--png", "p.png", "--size", "300"},
+                "the picture size \"300\" is not <W>x<H> with each from 1 to 8192"},
+        BadCase{"view_five_numbers", {"m.ply", "--png", "p.png", "--view", "0,0,0,1.5,0"},
+                "the view \"0,0,0,1.5,0\" is not six numbers "
+                "<xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>"},
+        BadCase{"view_trailing_text", {"m.ply", "--png", "p.png", "--view", "0,0,0,1.5,0,0x"},
+                "the view \"0,0,0,1.5,0,0x\" is not six numbers "
+                "<xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>"},
+        BadCase{"size_without_picture", {"m.ply", "--size", "100x100"},
+                "--size and --view describe the --png picture; give --png too"}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
+
+// Width and height of a PNG file, from its header; 0, 0 when it is no PNG.
+std::pair<unsigned, unsigned> pngSize(const std::string &bytes) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+    auto be32 = [&](size_t at) {
+        unsigned v = 0;
+        for (size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(bytes[at + k]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+// --png draws the grown pattern without any display: the picture has the
+// asked size, and another view gives another picture.
+TEST(BatchPicture, DrawnWithoutADisplayAtTheAskedSizeAndView) {
+    const std::string dir = testproc::tempDir();
+    writeTorus(dir + "/torus.ply", 12, 8);
+    std::string out, err;
+    auto run = [&](std::vector<std::string> args) {
+        std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", kBatch, "torus.ply", "-n",
+                                      "20"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testproc::run(argv, "", out, err, dir, 120);
+    };
+    ASSERT_EQ(run({"--png", "first.png", "--size", "120x80"}), 0) << out << err;
+    EXPECT_NE(out.find("Picture written to first.png.\n"), std::string::npos) << out;
+    const std::string first = testproc::slurp(dir + "/first.png");
+    EXPECT_EQ(pngSize(first), std::make_pair(120u, 80u));
+    ASSERT_EQ(run({"--png", "turned.png", "--size", "120x80", "--view", "-40,10,0,1.2,0.1,0"}), 0)
+        << out << err;
+    const std::string turned = testproc::slurp(dir + "/turned.png");
+    EXPECT_EQ(pngSize(turned), std::make_pair(120u, 80u));
+    EXPECT_NE(first, turned);
+    ASSERT_EQ(run({"--png", "default.png"}), 0) << out << err;
+    EXPECT_EQ(pngSize(testproc::slurp(dir + "/default.png")), std::make_pair(250u, 250u));
+}
+
+// A picture that cannot be written is one line and status 1.
+TEST(BatchPicture, UnwritablePlaceIsStatus1) {
+    const std::string dir = testproc::tempDir();
+    writeTorus(dir + "/torus.ply", 12, 8);
+    std::string out;
+    EXPECT_EQ(runBatch({"torus.ply", "--png", "no/such/folder/p.png"}, dir, out), 1) << out;
+    EXPECT_EQ(lines(out).back().rfind("Error writing to file no/such/folder/p.png: ", 0), 0u)
+        << out;
+}
 
 // On a terminal, standard error carries a one-line display that is redrawn in
 // place and erased at the end; standard output is untouched by it.
