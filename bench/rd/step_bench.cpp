@@ -4,9 +4,11 @@
 // on one thread. The model's own step (extended precision) follows on one and
 // on two threads, each with its rate as a ratio of the baseline on the same
 // mesh (column "vs_double"; the items_per_second column is cell-steps per
-// second).
+// second). With --benchmark_repetitions the "min" rows compare the fastest
+// repetitions.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,39 +86,42 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override {
         std::vector<Run> out = runs;
         for (Run &run : out) {
-            const auto rate = run.counters.find("items_per_second");
-            if (rate == run.counters.end() || run.error_occurred ||
-                run.aggregate_unit == benchmark::StatisticUnit::kPercentage)
+            if (run.error_occurred || run.aggregate_unit == benchmark::StatisticUnit::kPercentage)
                 continue;
             // One baseline per mesh and per kind of figure (a single run, or
-            // the mean, median ... of repetitions).
+            // the mean, median, min ... of repetitions). Both steps do the
+            // same cells, so the ratio of rates is the inverse ratio of times.
             const std::string side = run.run_name.args.substr(0, run.run_name.args.find('/')) +
                                      " " + run.aggregate_name;
             if (run.run_name.function_name == "BM_StepDoubleBaseline")
-                baselineRate[side] = rate->second.value;
-            else if (baselineRate.count(side) != 0)
-                run.counters["vs_double"] = rate->second.value / baselineRate[side];
+                baselineTime[side] = run.GetAdjustedRealTime();
+            else if (baselineTime.count(side) != 0)
+                run.counters["vs_double"] = baselineTime[side] / run.GetAdjustedRealTime();
         }
         benchmark::ConsoleReporter::ReportRuns(out);
     }
 
 private:
-    std::map<std::string, double> baselineRate;  // cell-steps per second, by torus side
+    std::map<std::string, double> baselineTime;  // real time per step, by torus side
 };
+
+// The fastest of the repetitions: on a shared machine, the one least slowed by
+// other work. (Applied to the rate column it gives the slowest rate.)
+double fastest(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
 
 }  // namespace
 
-BENCHMARK(BM_StepDoubleBaseline)->Arg(kSmall)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StepDoubleBaseline)->Arg(kSmall)->ComputeStatistics("min", fastest)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StepLongDouble)
     ->Args({kSmall, 1})
     ->Args({kSmall, 2})
-    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_StepDoubleBaseline)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StepDoubleBaseline)->Arg(kLarge)->ComputeStatistics("min", fastest)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StepLongDouble)
     ->Args({kLarge, 1})
     ->Args({kLarge, 2})
-    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 int main(int argc, char **argv) {
