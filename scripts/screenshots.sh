@@ -1,7 +1,7 @@
 #!/bin/sh
 # Takes the two README pictures from the running program on the shipped torus:
-#   docs/stripes-random.png  random stripes (initiator count 0)
-#   docs/stripes-picked.png  stripes grown from two white and two black cells
+#   docs/window-random.png  random stripes (initiator count 0)
+#   docs/window-picked.png  stripes grown from two white and two black cells
 # Runs on a virtual X server of its own. Usage:
 #   scripts/screenshots.sh [path/to/zorvik]     (default: build/src/shell/zorvik)
 # Environment: MESH (default examples/torus.ply), SECONDS_RUN (default 20).
@@ -72,6 +72,6 @@ shoot() {
   echo "saved docs/$png"
 }
 
-shoot 0 stripes-random.png
+shoot 0 window-random.png
 # Two white (left button) and two black (right button) cells on the ring.
-shoot 4 stripes-picked.png 410 250 1  90 250 1  250 90 3  250 410 3
+shoot 4 window-picked.png 410 250 1  90 250 1  250 90 3  250 410 3
