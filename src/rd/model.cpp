@@ -67,12 +67,17 @@ void updateConc() {
     // A small mesh, or a single thread, stays out of any parallel region: a
     // region of one thread costs an allocation of its team on every step.
     if (n >= kParallelCells && omp_get_max_threads() > 1) {
+        // Each thread takes one contiguous range of cells for both passes.
+        // The ranges are cut by hand: some runtimes allocate for every
+        // work-sharing loop.
 #pragma omp parallel
         {
-#pragma omp for schedule(static)
-            for (int i = 0; i < n; ++i) rdstep::rates<long double>(f, i);
-#pragma omp for schedule(static)
-            for (int i = 0; i < n; ++i) rdstep::apply<long double>(f, i);
+            const long t = omp_get_thread_num(), threads = omp_get_num_threads();
+            const int lo = static_cast<int>(n * t / threads);
+            const int hi = static_cast<int>(n * (t + 1) / threads);
+            for (int i = lo; i < hi; ++i) rdstep::rates<long double>(f, i);
+#pragma omp barrier
+            for (int i = lo; i < hi; ++i) rdstep::apply<long double>(f, i);
         }
         return;
     }
