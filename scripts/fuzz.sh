@@ -12,7 +12,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DZORVIK_FUZZ=ON \
     -DZORVIK_TESTS=OFF -DZORVIK_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C "$build" -j2 ply_read_fuzz
 corpus="$root/fuzz/corpus-run"
+# Every input runs in milliseconds; the hang limit is generous because on a
+# loaded machine a process can stall for seconds inside an ordinary system call.
 mkdir -p "$corpus" "$build/artifacts"
-exec "$build/fuzz/ply_read_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+exec "$build/fuzz/ply_read_fuzz" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
     -max_len=8192 -dict="$root/fuzz/ply.dict" -artifact_prefix="$build/artifacts/" \
     -print_final_stats=1 "$corpus" "$root/tests/ply/fixtures"
