@@ -8,6 +8,7 @@
 // per-value path is a table-driven token scan (ascii) or a fixed-size load
 // (binary), a number conversion and the caller's callback.
 #include "ply/ply.h"
+#include "ply/gformat.h"
 
 #include <cerrno>
 #include <charconv>
@@ -1151,6 +1152,11 @@ void putValue(t_ply_ *p, unsigned kind, double v) {
             r = std::to_chars(text, text + sizeof text, (long long)v);
         } else {
             double d = (kind == K_F32) ? (double)(float)v : v;
+            // Most values are floats of ordinary size: the fast exact path.
+            if (char *end = plyformat::shortG(text, d)) {
+                p->out.append(text, end);
+                return;
+            }
             r = std::to_chars(text, text + sizeof text, d, std::chars_format::general, 6);
         }
         p->out.append(text, r.ptr);
