@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include <sys/mman.h>
+
 int nvertices = 0;
 int nfaces = 0;
 
@@ -29,18 +31,43 @@ char *nbsfile = nullptr;
 
 namespace {
 
-// calloc of a large block maps fresh zero pages without touching them, so a
-// header that declares billions of records commits nothing until data arrives.
-// A count of 0 still yields a valid (empty) block so every loop stays uniform.
+// Blocks of this size and more are mapped straight from the system: fresh
+// zero pages that are committed only when first written, so a header that
+// declares billions of records costs nothing until data arrives (and no
+// allocator, instrumented or not, walks the whole block). Smaller blocks come
+// from the ordinary allocator.
+constexpr std::size_t kMappedBlock = std::size_t(64) << 20;
+
+std::size_t blockBytes(long count, std::size_t rowSize) {
+    return (count > 0 ? static_cast<std::size_t>(count) : 1) * rowSize;
+}
+
 template <typename T>
 void take(T *&block, long count, std::size_t rowSize) {
-    block = static_cast<T *>(std::calloc(count > 0 ? static_cast<std::size_t>(count) : 1,
-                                         rowSize));
-    if (block == nullptr) {
-        std::printf("Cannot allocate memory for a mesh of %d vertices and %d faces.\n",
-                    nvertices, nfaces);
+    const std::size_t bytes = blockBytes(count, rowSize);
+    void *p = nullptr;
+    if (bytes >= kMappedBlock) {
+        p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                 -1, 0);
+        if (p == MAP_FAILED) p = nullptr;
+    } else {
+        p = std::calloc(1, bytes);
+    }
+    if (p == nullptr) {
+        std::printf("Cannot allocate memory for a mesh of %d vertices and %d faces.\n", nvertices,
+                    nfaces);
         std::exit(1);
     }
+    block = static_cast<T *>(p);
+}
+
+template <typename T>
+void give(T *block, long count, std::size_t rowSize) {
+    const std::size_t bytes = blockBytes(count, rowSize);
+    if (bytes >= kMappedBlock)
+        munmap(block, bytes);
+    else
+        std::free(block);
 }
 
 }  // namespace
@@ -58,11 +85,12 @@ void allocStore() {
 
 void freeStore() {
     std::printf("Freeing memory\n");
-    std::free(vertices);
-    std::free(normals);
-    std::free(faces);
-    std::free(neighbours);
-    std::free(diffusion);
-    for (float *a : {BETA, g1, g2, r, s1, s2, dg1, dg2, dr, ds1, ds2, activator}) std::free(a);
+    give(vertices, nvertices, sizeof(float[3]));
+    give(normals, nvertices, sizeof(float[3]));
+    give(faces, nfaces, sizeof(int[3]));
+    give(neighbours, nfaces, sizeof(int[3]));
+    give(diffusion, nfaces, sizeof(float[3]));
+    for (float *a : {BETA, g1, g2, r, s1, s2, dg1, dg2, dr, ds1, ds2, activator})
+        give(a, nfaces, sizeof(float));
     std::printf("All done.\n");
 }

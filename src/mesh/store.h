@@ -43,8 +43,9 @@ extern char *nbsfile;
 // ---- Operations ----
 
 // Allocates every table and per-cell array for nvertices and nfaces and prints
-// "Done mallocating memory.\n". Memory is reserved, not committed: pages are
-// taken as data arrives, so a huge declared count costs nothing until then.
+// "Done mallocating memory.\n". Every block starts zero-filled. Large blocks
+// are reserved, not committed: their pages are taken as data arrives, so a
+// huge declared count costs nothing until then.
 // An allocation that cannot be met prints one line naming the counts and ends
 // the process with status 1.
 void allocStore();
