@@ -46,7 +46,9 @@ void viewerPerspective(int w, int h) {
 void viewerCamera() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(0.0, 0.0, static_cast<double>(zoom) * static_cast<double>(view),
+    // The eye distance is the product of the two floats, handed over in double.
+    const float eye = zoom * view;
+    gluLookAt(0.0, 0.0, static_cast<double>(eye),
               static_cast<double>(atX), static_cast<double>(atY), 0.0,
               0.0, 1.0, 0.0);
     glRotatef(xangle, 1.0f, 0.0f, 0.0f);
