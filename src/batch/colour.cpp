@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "batch/batch.h"
+#include "mesh/replace.h"
 #include "mesh/store.h"
 #include "ply/ply.h"
 
@@ -77,25 +78,9 @@ bool fail(const char *path, const std::string &why) {
 bool writeColouredPly(const char *path, const int *held, int nheld) {
     const std::vector<unsigned char> grey = vertexGreys(held, nheld);
 
-    // A fresh file beside the target, renamed over it once complete.
-    const std::string target = path;
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".")
-                            : slash == 0               ? std::string("/")
-                                                       : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = dir + "/." + base.substr(0, 200) + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return fail(path, std::strerror(errno));
-    // mkstemp makes the file private; give it the mode a new file gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    const int modeError = fchmod(fd, 0666 & ~mask) != 0 ? errno : 0;
-    close(fd);
-    if (modeError != 0) {
-        unlink(temp.c_str());
-        return fail(path, std::strerror(modeError));
-    }
+    // A fresh file beside the target, put in its place once complete.
+    const std::string temp = tempBeside(path);
+    if (temp.empty()) return fail(path, std::strerror(errno));
 
     plyFault.clear();
     p_ply ply = ply_create(temp.c_str(), PLY_LITTLE_ENDIAN, keepFault, 0, nullptr);
@@ -127,18 +112,11 @@ bool writeColouredPly(const char *path, const int *held, int nheld) {
         // Closing also checks that every declared value was written.
         ok = ply_close(ply) && ok;
     }
-    // On the disk before it replaces anything.
     if (ok) {
-        const int sync = open(temp.c_str(), O_RDONLY);
-        if (sync < 0 || fsync(sync) != 0) {
-            plyFault = std::strerror(errno);
-            ok = false;
+        if (const int err = putInPlace(temp, path)) {
+            plyFault = std::strerror(err);
+            return fail(path, plyFault);
         }
-        if (sync >= 0) close(sync);
-    }
-    if (ok && std::rename(temp.c_str(), path) != 0) {
-        plyFault = std::strerror(errno);
-        ok = false;
     }
     if (!ok) {
         unlink(temp.c_str());

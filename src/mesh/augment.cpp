@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mesh/derive.h"
+#include "mesh/replace.h"
 #include "mesh/store.h"
 #include "ply/ply.h"
 
@@ -74,18 +75,6 @@ bool writeBody(p_ply ply, std::string &why) {
     return true;
 }
 
-// Forces the completed file to the disk before it replaces the target, so the
-// target is never a name for data that is not there yet.
-bool syncFile(const char *path) {
-    int fd = open(path, O_RDONLY);
-    if (fd < 0) return false;
-    bool ok = fsync(fd) == 0;
-    int saved = errno;
-    close(fd);
-    errno = saved;
-    return ok;
-}
-
 std::string reason(int err, const char *fallback) {
     return err != 0 ? std::strerror(err) : fallback;
 }
@@ -108,15 +97,16 @@ void makeNbsfile() {
 }
 
 void outputPLY(const char *path) {
-    // Written beside the target under a name of its own, then renamed over it,
-    // so the target is either the old file or the whole new one.
-    std::string temporary = std::string(path) + "." + std::to_string(getpid()) + ".tmp";
+    // Written beside the target under a name of its own, then put in its
+    // place, so the target is either the old file or the whole new one.
     std::string why;
-
     errno = 0;
-    p_ply ply = ply_create(temporary.c_str(), PLY_ASCII, nullptr, 0, nullptr);
+    const std::string temporary = tempBeside(path);
+    p_ply ply = nullptr;
+    if (!temporary.empty()) ply = ply_create(temporary.c_str(), PLY_ASCII, nullptr, 0, nullptr);
     if (ply == nullptr) {
         why = reason(errno, "it cannot be created");
+        if (!temporary.empty()) std::remove(temporary.c_str());
     } else {
         if (!ply_add_element(ply, "vertex", nvertices)) std::printf("cant add vertex element\n");
         for (const char *name : {"x", "y", "z", "xnorm", "ynorm", "znorm"})
@@ -140,14 +130,10 @@ void outputPLY(const char *path) {
         errno = 0;
         bool closed = ply_close(ply) != 0;
         if (written && !closed) why = reason(errno, "it cannot be completed");
-        if (written && closed) {
-            errno = 0;
-            if (!syncFile(temporary.c_str()))
-                why = reason(errno, "it cannot be flushed to the disk");
-            else if (std::rename(temporary.c_str(), path) != 0)
-                why = reason(errno, "it cannot be put in place");
-        }
-        if (!why.empty()) std::remove(temporary.c_str());
+        if (!why.empty())
+            std::remove(temporary.c_str());
+        else if (const int err = putInPlace(temporary, path))
+            why = std::strerror(err);
     }
 
     if (!why.empty()) {

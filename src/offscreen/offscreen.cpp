@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/replace.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -173,28 +174,11 @@ void drawAndRead(int w, int h, std::vector<unsigned char> &rgb) {
 // renamed over it once complete and synced. Returns false with `why` set.
 bool writeImage(const char *path, int w, int h, const std::vector<unsigned char> &rgb,
                 std::string &why) {
-    const std::string target = path;
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".")
-                            : slash == 0               ? std::string("/")
-                                                       : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = dir + "/." + base.substr(0, 200) + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    // mkstemp makes the file private; give it the mode a new file gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    int err = fchmod(fd, 0666 & ~mask) != 0 ? errno : 0;
-    FILE *f = err == 0 ? fdopen(fd, "wb") : nullptr;
+    const std::string temp = tempBeside(path);
+    FILE *f = temp.empty() ? nullptr : std::fopen(temp.c_str(), "wb");
     if (f == nullptr) {
-        if (err == 0) err = errno;
-        close(fd);
-        unlink(temp.c_str());
-        why = std::strerror(err);
+        why = std::strerror(errno);
+        if (!temp.empty()) unlink(temp.c_str());
         return false;
     }
 
@@ -210,20 +194,19 @@ bool writeImage(const char *path, int w, int h, const std::vector<unsigned char>
     bool ok = png_image_write_to_stdio(&image, f, 0, rgb.data(), -3 * w, nullptr) != 0;
     if (!ok) why = ferror(f) && errno != 0 ? std::strerror(errno) : image.message;
     png_image_free(&image);
-    if (ok && (std::fflush(f) != 0 || fsync(fileno(f)) != 0)) {
-        why = std::strerror(errno);
-        ok = false;
-    }
     if (std::fclose(f) != 0 && ok) {
         why = std::strerror(errno);
         ok = false;
     }
-    if (ok && std::rename(temp.c_str(), path) != 0) {
-        why = std::strerror(errno);
-        ok = false;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
     }
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    if (const int err = putInPlace(temp, path)) {
+        why = std::strerror(err);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "mesh/replace.h"
 #include "mesh/store.h"
 #include "rd/rd.h"
 
@@ -58,20 +59,10 @@ Destination openDestination(const std::string &name) {
         std::free(real);
     }
     if (access(d.target.c_str(), W_OK) != 0) return d;
-    const std::size_t slash = d.target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".")
-                            : slash == 0               ? std::string("/")
-                                                       : d.target.substr(0, slash);
-    const std::string base =
-        slash == std::string::npos ? d.target : d.target.substr(slash + 1);
-    std::string temp = dir + "/." + base.substr(0, 200) + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return d;
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-        // Not ours to give away: the new copy stays ours.
-    }
-    if (fchmod(fd, st.st_mode & 07777) != 0 || (d.file = fdopen(fd, "w")) == nullptr) {
-        close(fd);
+    const std::string temp = tempBeside(d.target.c_str());
+    if (temp.empty()) return d;
+    d.file = std::fopen(temp.c_str(), "w");
+    if (d.file == nullptr) {
         unlink(temp.c_str());
         return d;
     }
@@ -96,11 +87,12 @@ int writePattern(std::FILE *f) {
 // returns 0 or the first error's number.
 int completePattern(Destination &d, const std::string &name) {
     int err = writePattern(d.file);
-    if (err == 0 && !d.temp.empty() && fsync(fileno(d.file)) != 0) err = lastError();
     if (std::fclose(d.file) != 0 && err == 0) err = lastError();
     if (!d.temp.empty()) {
-        if (err == 0 && std::rename(d.temp.c_str(), d.target.c_str()) != 0) err = lastError();
-        if (err != 0) unlink(d.temp.c_str());
+        if (err != 0)
+            unlink(d.temp.c_str());
+        else
+            err = putInPlace(d.temp, d.target.c_str());
     } else if (d.created && err != 0) {
         unlink(name.c_str());
     }
