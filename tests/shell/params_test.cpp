@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct ParamCase {
     const char *heading;            // the line(s) after the path line; "@" stands for the file's path
     const char *echo;               // the five values as echoed
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ParamCase &c, std::ostream *os) { *os << c.name; }
 
 class Parameters : public testing::TestWithParam<ParamCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <string>
 
 #include "proc.h"
@@ -78,6 +79,9 @@ struct Answer {
     const char *typed;     // what the user types at the prompt; null: input ends
     std::string response;  // what the program prints after the prompt
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Answer &a, std::ostream *os) { *os << a.name; }
 
 class Answers : public Startup, public testing::WithParamInterface<Answer> {};
 

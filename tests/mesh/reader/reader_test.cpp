@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "mesh/reader.h"
@@ -85,6 +86,9 @@ struct ExtentCase {
     float maxv, minv;
 };
 
+// Name the cases in test listings instead of dumping their bytes.
+void PrintTo(const ExtentCase &c, std::ostream *os) { *os << c.file; }
+
 class Extent : public testing::TestWithParam<ExtentCase> {};
 
 // The extent starts from -100 and 100, not from the first vertex.
@@ -114,6 +118,8 @@ struct Refusal {
     const char *file;
     const char *message;  // the line on standard output, after the file's path
 };
+
+void PrintTo(const Refusal &c, std::ostream *os) { *os << c.file; }
 
 class RefusedFile : public testing::TestWithParam<Refusal> {};
 
