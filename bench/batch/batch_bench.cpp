@@ -31,26 +31,6 @@ constexpr int kSteps = 100;
 
 std::string dir;
 
-// The torus as an input file would bring it: little-endian binary, vertices
-// and faces only, so the run derives neighbours and normals.
-bool writeMesh(const std::string &path) {
-    meshgen::torus(kSide, kSide);
-    p_ply ply = ply_create(path.c_str(), PLY_LITTLE_ENDIAN, nullptr, 0, nullptr);
-    if (ply == nullptr) return false;
-    ply_add_element(ply, "vertex", nvertices);
-    for (const char *p : {"x", "y", "z"}) ply_add_scalar_property(ply, p, PLY_FLOAT);
-    ply_add_element(ply, "face", nfaces);
-    ply_add_list_property(ply, "vertex_indices", PLY_UCHAR, PLY_INT);
-    ply_write_header(ply);
-    for (int i = 0; i < nvertices; ++i)
-        for (int k = 0; k < 3; ++k) ply_write(ply, vertices[i][k]);
-    for (int i = 0; i < nfaces; ++i) {
-        ply_write(ply, 3);
-        for (int k = 0; k < 3; ++k) ply_write(ply, faces[i][k]);
-    }
-    return ply_close(ply) != 0;
-}
-
 // When each line of the run's output arrived, seconds after the start.
 struct Timeline {
     bool ok = false;
@@ -178,7 +158,8 @@ int main(int argc, char **argv) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         close(null);
-        const bool ok = writeMesh(dir + "/torus.ply");
+        meshgen::torus(kSide, kSide);
+        const bool ok = meshgen::writeBinaryMesh(dir + "/torus.ply");
         std::fflush(stdout);
         dup2(saved, STDOUT_FILENO);
         close(saved);

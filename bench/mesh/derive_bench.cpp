@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "allpairs.h"
+#include "meshgen.h"
 #include "mesh/derive.h"
 #include "mesh/reader.h"
 #include "mesh/store.h"
@@ -90,29 +91,11 @@ void BM_AllPairsBaseline(benchmark::State &state) {
 }
 BENCHMARK(BM_AllPairsBaseline)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Writes the mesh in the store as a little-endian binary PLY file.
-bool writeBinary(const std::string &path) {
-    p_ply ply = ply_create(path.c_str(), PLY_LITTLE_ENDIAN, nullptr, 0, nullptr);
-    if (ply == nullptr) return false;
-    ply_add_element(ply, "vertex", nvertices);
-    for (const char *p : {"x", "y", "z"}) ply_add_scalar_property(ply, p, PLY_FLOAT);
-    ply_add_element(ply, "face", nfaces);
-    ply_add_list_property(ply, "vertex_indices", PLY_UCHAR, PLY_INT);
-    ply_write_header(ply);
-    for (int i = 0; i < nvertices; ++i)
-        for (int k = 0; k < 3; ++k) ply_write(ply, vertices[i][k]);
-    for (int i = 0; i < nfaces; ++i) {
-        ply_write(ply, 3);
-        for (int k = 0; k < 3; ++k) ply_write(ply, faces[i][k]);
-    }
-    return ply_close(ply) != 0;
-}
-
 // The reader keeps its place in process-wide counters, so it runs once.
 void BM_ReadBinaryFile(benchmark::State &state) {
     loadMesh(static_cast<int>(state.range(0)));
     static std::string path = "/tmp/zorvik-derive-bench-" + std::to_string(getpid()) + ".ply";
-    if (!writeBinary(path)) {
+    if (!meshgen::writeBinaryMesh(path)) {
         state.SkipWithError("cannot write the binary mesh file");
         return;
     }

@@ -3,6 +3,9 @@
 #ifndef ZORVIK_BATCH_TEST_UTIL_H
 #define ZORVIK_BATCH_TEST_UTIL_H
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -40,6 +43,19 @@ inline void writeTorus(const std::string &path, int nu, int nv) {
             std::fprintf(f, "3 %d %d %d\n", at(i, j), at(i + 1, j + 1), at(i, j + 1));
         }
     std::fclose(f);
+}
+
+// The names in a folder, sorted, without "." and "..".
+inline std::vector<std::string> dirEntries(const std::string &dir) {
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    while (dirent *e = d ? readdir(d) : nullptr) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    if (d) closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline void writeText(const std::string &path, const std::string &text) {

@@ -77,16 +77,6 @@ INSTANTIATE_TEST_SUITE_P(
         GreyCase{"flat", {0.75f, 0.75f, 0.75f, 255}, {3}, {128, 255, 255, 255, 0}}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
-std::vector<std::string> dirEntries(const std::string &dir) {
-    std::vector<std::string> names;
-    DIR *d = opendir(dir.c_str());
-    while (dirent *e = readdir(d)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-    return names;
-}
 
 // The file read back through our library: binary little-endian, the declared
 // properties, the store's coordinates, normals and faces, and the greys as

@@ -66,17 +66,6 @@ std::vector<std::string> lines(const std::string &text) {
     return out;
 }
 
-std::vector<std::string> dirEntries(const std::string &dir) {
-    std::vector<std::string> names;
-    DIR *d = opendir(dir.c_str());
-    while (dirent *e = readdir(d)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct EqualityCase {
     const char *name;

@@ -5,7 +5,10 @@
 
 #include <cmath>
 
+#include <string>
+
 #include "mesh/store.h"
+#include "ply/ply.h"
 
 namespace meshgen {
 
@@ -63,6 +66,25 @@ inline void torus(int nu, int nv, bool unitWeights = false) {
             neighbours[up][2] = torusCell(nu, nv, i - 1, j, 0);
             diffusion[up][0] = wd, diffusion[up][1] = wa, diffusion[up][2] = wb;
         }
+}
+
+// Writes the mesh in the store as an input file would bring it: little-endian
+// binary, vertices and faces only, so a run derives neighbours and normals.
+inline bool writeBinaryMesh(const std::string &path) {
+    p_ply ply = ply_create(path.c_str(), PLY_LITTLE_ENDIAN, nullptr, 0, nullptr);
+    if (ply == nullptr) return false;
+    ply_add_element(ply, "vertex", nvertices);
+    for (const char *p : {"x", "y", "z"}) ply_add_scalar_property(ply, p, PLY_FLOAT);
+    ply_add_element(ply, "face", nfaces);
+    ply_add_list_property(ply, "vertex_indices", PLY_UCHAR, PLY_INT);
+    ply_write_header(ply);
+    for (int i = 0; i < nvertices; ++i)
+        for (int k = 0; k < 3; ++k) ply_write(ply, vertices[i][k]);
+    for (int i = 0; i < nfaces; ++i) {
+        ply_write(ply, 3);
+        for (int k = 0; k < 3; ++k) ply_write(ply, faces[i][k]);
+    }
+    return ply_close(ply) != 0;
 }
 
 }  // namespace meshgen
