@@ -4,9 +4,9 @@
 # through sudo when not root.
 set -eu
 pkgs="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-      freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libosmesa6-dev libpng-dev
+      freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev
       libegl-dev libegl-mesa0
-      xvfb xauth xdotool x11-utils x11-apps imagemagick
+      xvfb xauth xdotool x11-utils imagemagick
       googletest libgtest-dev libgmock-dev libbenchmark-dev libomp-dev
       valgrind"
 missing=""
