@@ -52,21 +52,24 @@ int vpos = 0;
 long vrecord = -1;
 int vertexSlots = 3;  // 6 when the file carries normals
 
+void incompleteVertex(long record) {
+    noteFault("vertex %ld does not have its properties x, y, z%s in that order", record,
+              vertexSlots == 6 ? ", xnorm, ynorm, znorm" : "");
+}
+
 bool inVertexOrder(p_ply_argument argument, p_ply_property property) {
     long instance = 0;
     ply_get_argument_element(argument, nullptr, &instance);
     if (instance != vrecord) {
         if (vrecord >= 0 && vpos != vertexSlots) {
-            noteFault("vertex %ld does not have its properties x, y, z%s in that order", vrecord,
-                      vertexSlots == 6 ? ", xnorm, ynorm, znorm" : "");
+            incompleteVertex(vrecord);
             return false;
         }
         vrecord = instance;
         vpos = 0;
     }
     if (vpos >= vertexSlots) {
-        noteFault("vertex %ld does not have its properties x, y, z%s in that order", instance,
-                  vertexSlots == 6 ? ", xnorm, ynorm, znorm" : "");
+        incompleteVertex(instance);
         return false;
     }
     if (vertexProps[vpos] != property) {
@@ -87,6 +90,17 @@ bool inVertexOrder(p_ply_argument argument, p_ply_property property) {
 bool wholeIndex(double value) {
     return std::isfinite(value) && value == std::trunc(value) && value >= -2147483648.0 &&
            value <= 2147483647.0;
+}
+
+// Indices and weights of a neighbours record both fill row `home`; a value
+// of any other record means the lists are short or out of order.
+bool atHomeRecord(p_ply_argument argument) {
+    long instance = 0;
+    ply_get_argument_element(argument, nullptr, &instance);
+    if (instance == home) return true;
+    noteFault("neighbours record %ld is not a list of three cells followed by its weights",
+              static_cast<long>(home));
+    return false;
 }
 
 // A list's length entry: every list the reader places must hold three values.
@@ -164,20 +178,14 @@ int face_cb(p_ply_argument argument) {
 }
 
 int neighbours_cb(p_ply_argument argument) {
-    long index = 0, instance = 0;
+    long index = 0;
     ply_get_argument_property(argument, nullptr, nullptr, &index);
     if (index < 0) return shortList(argument, "neighbours record");
-    if (index > 2) return 1;
-    ply_get_argument_element(argument, nullptr, &instance);
+    if (index > 2 || !atHomeRecord(argument)) return 1;
     double value = ply_get_argument_value(argument);
-    if (instance != home) {
-        noteFault("neighbours record %ld is not a list of three cells followed by its weights",
-                  static_cast<long>(home));
-        return 1;
-    }
     if (!wholeIndex(value)) {
-        noteFault("cell %ld names neighbour %g, which is not a whole 32-bit number", instance,
-                  value);
+        noteFault("cell %ld names neighbour %g, which is not a whole 32-bit number",
+                  static_cast<long>(home), value);
         return 1;
     }
     if (home < nfaces && neighb < 3) neighbours[home][neighb] = static_cast<int>(value);
@@ -190,16 +198,10 @@ int neighbours_cb(p_ply_argument argument) {
 }
 
 int diffusion_cb(p_ply_argument argument) {
-    long index = 0, instance = 0;
+    long index = 0;
     ply_get_argument_property(argument, nullptr, nullptr, &index);
     if (index < 0) return shortList(argument, "weights of neighbours record");
-    if (index > 2) return 1;
-    ply_get_argument_element(argument, nullptr, &instance);
-    if (instance != home) {
-        noteFault("neighbours record %ld is not a list of three cells followed by its weights",
-                  static_cast<long>(home));
-        return 1;
-    }
+    if (index > 2 || !atHomeRecord(argument)) return 1;
     if (home < nfaces && neighb < 3)
         diffusion[home][neighb] = static_cast<float>(ply_get_argument_value(argument));
     ++neighb;
@@ -260,8 +262,7 @@ void readPLY() {
 
 void checkMesh() {
     if (fault[0] == '\0' && vrecord >= 0 && vpos != vertexSlots)
-        noteFault("vertex %ld does not have its properties x, y, z%s in that order", vrecord,
-                  vertexSlots == 6 ? ", xnorm, ynorm, znorm" : "");
+        incompleteVertex(vrecord);
     if (fault[0] != '\0') stop("%s.", fault);
     if (face != nfaces)
         stop("face %d has fewer than three corners.", face);
