@@ -8,7 +8,9 @@ pkgs="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
       libegl-dev libegl-mesa0
       xvfb xauth xdotool x11-utils imagemagick
       googletest libgtest-dev libgmock-dev libbenchmark-dev libomp-dev
-      valgrind"
+      valgrind
+      libassimp-dev libcgal-dev libcli11-dev libcairo2-dev fonts-dejavu-core
+      parallel ffmpeg help2man man-db dpkg-dev file lintian"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,0 +1,135 @@
+#include "surface/surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <numeric>
+
+namespace {
+
+std::uint64_t edgeKey(int a, int b) {
+    const auto lo = static_cast<std::uint32_t>(std::min(a, b));
+    const auto hi = static_cast<std::uint32_t>(std::max(a, b));
+    return (static_cast<std::uint64_t>(lo) << 32) | hi;
+}
+
+double distance(const std::array<double, 3> &a, const std::array<double, 3> &b) {
+    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+int root(std::vector<int> &parent, int c) {
+    while (parent[static_cast<std::size_t>(c)] != c) {
+        int &p = parent[static_cast<std::size_t>(c)];
+        p = parent[static_cast<std::size_t>(p)];
+        c = p;
+    }
+    return c;
+}
+
+// The smallest angle of a triangle with sides a, b, c, in degrees, from the
+// law of cosines at the corner opposite the shortest side; 0 for a triangle
+// that spans no area.
+double smallestAngle(double a, double b, double c) {
+    double s[3] = {a, b, c};
+    std::sort(s, s + 3);
+    if (s[0] <= 0 || s[1] * s[2] <= 0) return 0;
+    double cosine = (s[1] * s[1] + s[2] * s[2] - s[0] * s[0]) / (2 * s[1] * s[2]);
+    cosine = std::clamp(cosine, -1.0, 1.0);
+    return std::acos(cosine) * 180.0 / std::numbers::pi;
+}
+
+}  // namespace
+
+SurfaceFigures measureSurface(const Surface &s) {
+    SurfaceFigures f;
+    const std::size_t nt = s.triangles.size();
+    f.triangles = static_cast<long>(nt);
+
+    std::vector<char> used(s.points.size(), 0);
+    std::vector<std::pair<std::uint64_t, int>> sides;
+    sides.reserve(3 * nt);
+    std::vector<double> angles;
+    angles.reserve(nt);
+    for (std::size_t t = 0; t < nt; ++t) {
+        const auto &c = s.triangles[t];
+        for (int k = 0; k < 3; ++k) used[static_cast<std::size_t>(c[k])] = 1;
+        const auto &p0 = s.points[static_cast<std::size_t>(c[0])];
+        const auto &p1 = s.points[static_cast<std::size_t>(c[1])];
+        const auto &p2 = s.points[static_cast<std::size_t>(c[2])];
+        const double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+        const double v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                             u[0] * v[1] - u[1] * v[0]};
+        const double twiceArea = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        f.area += twiceArea / 2;
+        const bool repeated = c[0] == c[1] || c[1] == c[2] || c[0] == c[2];
+        if (repeated || twiceArea == 0) ++f.degenerate;
+        angles.push_back(repeated ? 0 : smallestAngle(distance(p0, p1), distance(p1, p2),
+                                                      distance(p2, p0)));
+        for (int k = 0; k < 3; ++k) {
+            const int a = c[k], b = c[(k + 1) % 3];
+            if (a != b) sides.push_back({edgeKey(a, b), static_cast<int>(t)});
+        }
+    }
+    std::sort(sides.begin(), sides.end());
+
+    std::vector<int> parent(nt);
+    std::iota(parent.begin(), parent.end(), 0);
+    double sum = 0, sumSquares = 0;
+    for (std::size_t i = 0; i < sides.size();) {
+        std::size_t j = i + 1;
+        // A triangle that names one edge twice (a repeated corner) counts once.
+        long cells = 1;
+        while (j < sides.size() && sides[j].first == sides[i].first) {
+            if (sides[j].second != sides[j - 1].second) ++cells;
+            const int a = root(parent, sides[i].second), b = root(parent, sides[j].second);
+            if (a != b) parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+            ++j;
+        }
+        if (cells == 1) ++f.boundaryEdges;
+        if (cells > 2) ++f.nonManifoldEdges;
+        const int a = static_cast<int>(sides[i].first >> 32);
+        const int b = static_cast<int>(sides[i].first & 0xffffffffu);
+        const double length = distance(s.points[static_cast<std::size_t>(a)],
+                                       s.points[static_cast<std::size_t>(b)]);
+        sum += length;
+        sumSquares += length * length;
+        ++f.edges;
+        i = j;
+    }
+    for (std::size_t t = 0; t < nt; ++t)
+        if (root(parent, static_cast<int>(t)) == static_cast<int>(t)) ++f.components;
+
+    if (f.edges > 0) {
+        f.meanEdge = sum / static_cast<double>(f.edges);
+        const double variance =
+            std::max(0.0, sumSquares / static_cast<double>(f.edges) - f.meanEdge * f.meanEdge);
+        f.edgeSpread = f.meanEdge > 0 ? std::sqrt(variance) / f.meanEdge : 0;
+    }
+    if (!angles.empty()) {
+        const std::size_t k = angles.size() / 100;
+        std::nth_element(angles.begin(), angles.begin() + static_cast<long>(k), angles.end());
+        f.minAngleP1 = angles[k];
+    }
+
+    bool first = true;
+    for (std::size_t p = 0; p < s.points.size(); ++p) {
+        if (!used[p]) continue;
+        ++f.vertices;
+        for (int k = 0; k < 3; ++k) {
+            const double x = s.points[p][static_cast<std::size_t>(k)];
+            if (first || x < f.low[static_cast<std::size_t>(k)]) f.low[static_cast<std::size_t>(k)] = x;
+            if (first || x > f.high[static_cast<std::size_t>(k)]) f.high[static_cast<std::size_t>(k)] = x;
+        }
+        first = false;
+    }
+    if (f.vertices > 0) f.diagonal = distance(f.low, f.high);
+    return f;
+}
+
+double edgeForCells(double area, double cells) {
+    if (!(area > 0) || !(cells > 0)) return 0;
+    return std::sqrt(4 * area / (std::sqrt(3.0) * cells));
+}
