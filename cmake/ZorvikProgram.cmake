@@ -7,11 +7,14 @@
 # A new program needs one zorvik_program(<target>) line in man/CMakeLists.txt
 # and a help2man include file man/<target>.h2m: its [NAME] line and the
 # sections its --help does not hold (DESCRIPTION, EXIT STATUS, FILES, EXAMPLES,
-# SEE ALSO). The program must answer --help ("Usage: ..." first, as CLI11
-# prints it) and --version ("<target> <version>") with status 0, without a
-# display. The line also adds it to ZORVIK_PROGRAMS, the list the install and
-# package tests walk. If it links a library none of the others does, add that
-# library's package to the names tests/package checks in Depends.
+# SEE ALSO). The program must answer --help (with a "Usage: <target> ..." line,
+# as CLI11 prints it) and --version ("<target> <version>") with status 0,
+# without a display. The line also adds it to ZORVIK_PROGRAMS, the list the
+# install and package tests walk: they want each page to have NAME, SYNOPSIS,
+# DESCRIPTION, OPTIONS, EXIT STATUS, FILES and EXAMPLES, and the package of
+# every library the program links in the package's Depends (dpkg-shlibdeps
+# puts it there). A library that matters to users can also be named in the
+# Depends patterns of tests/package/CMakeLists.txt.
 #
 # VERSION_STRING: the program has no --version (zorvik), so the page takes the
 #   package version from here.

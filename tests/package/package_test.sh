@@ -38,18 +38,29 @@ for name in "$@"; do
 done
 
 dpkg-deb -x "$deb" "$tmp/root"
+# The package of every library a program links must be in Depends. Each
+# library's path as the loader finds it, with its /usr and resolved forms
+# (merged /usr: dpkg knows each file under one of them), asked of dpkg at once.
 for p in $ZORVIK_PROGRAMS; do
   exe=$tmp/root/usr/bin/$p
-  # The package of every library the program links must be in Depends.
   for soname in $(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     path=$(ldd "$exe" | awk -v s="$soname" '$1 == s { print $3 }')
-    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null)
-    owner=${owner%%:*}
-    if [ -z "$owner" ]; then fail "$p links $soname ($path), which no installed package holds"
-    else grep -qx "$owner" "$tmp/depends" || fail "$p links $soname of $owner, which Depends does not name"
-    fi
+    echo "$p $soname ${path:-none} /usr$path $(readlink -f "$path")"
   done
-done
+done | sort -u > "$tmp/needed"
+# "pkg:arch[, other:arch]: /path" becomes "pkg: /path".
+dpkg -S $(cut -d' ' -f3- "$tmp/needed") 2> /dev/null | grep -v '^diversion' |
+  sed -E 's|^([^:, ]+)[^/]*(/.*)$|\1: \2|' > "$tmp/owners"
+while read -r p soname paths; do
+  owner=""
+  for path in $paths; do
+    owner=$(awk -v f="$path" -F': ' '$2 == f { print $1; exit }' "$tmp/owners")
+    [ -n "$owner" ] && break
+  done
+  if [ -z "$owner" ]; then fail "$p links $soname ($paths), which no installed package holds"
+  else grep -qx "$owner" "$tmp/depends" || fail "$p links $soname of $owner, which Depends does not name"
+  fi
+done < "$tmp/needed"
 
 check_answers "$tmp/root/usr/bin"
 ten_steps "$tmp/root/usr/bin/zorvik-batch" "$tmp/run"
