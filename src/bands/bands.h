@@ -93,7 +93,8 @@ constexpr long kCalibrationSteps = 4000;
 // caller's store, model state and generator are untouched; the figures come
 // back through a pipe, on one thread. Returns false with `why` (one phrase)
 // when the parameters grow no bands on it, the levels blow up, or the child
-// fails (a mesh that cannot be simulated, no process).
+// fails (a mesh that cannot be simulated, whose refusal line `why` ends with;
+// no process).
 bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string &why);
 
 // A unit sphere of 20 x 4^subdivisions near-equilateral triangles: an

@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "the parameters grow no stripes: after 4000 steps "},
         FailCase{"blow_up", 5.0f, 0.2f, false, "a level is not finite"},
         FailCase{"broken_sphere", 0.05f, 0.2f, true,
-                 "the calibration run on the sphere failed (status 1)"}),
+                 "the calibration run on the sphere failed (status 1): Error in the "
+                 "calibration sphere: cell 5 has the same corners as cell 5120"}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
