@@ -194,6 +194,8 @@ void printBatchHelp() {
         "                         writing nothing; status 0 when the mesh can be simulated\n"
         "  --help                 this table\n"
         "\n"
+        "After a run of more than 0 steps one line gives the grown bands' width, in the\n"
+        "object's units and in cells, and the light share of the area.\n"
         "Exit status: 0 done, 1 the mesh or a file cannot be used, 2 a bad command line,\n"
         "3 a level became non-finite (the parameters make the step unstable).\n");
 }
