@@ -9,6 +9,7 @@
 #include <CGAL/AABB_tree.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/detect_features.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/remesh.h>
 #include <CGAL/Surface_mesh.h>
@@ -27,6 +28,12 @@ using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, CGAL::AABB_face_graph_tri
 // 0.95 of it on scans, machined parts and open surfaces of the CGAL and
 // glmark2 data. Its target is the wanted mean edge times this ratio.
 constexpr double kTargetPerMeanEdge = 1.07;
+
+// Edges below this share of the target after remeshing mark crease details
+// smaller than a cell.
+constexpr double kShortestKept = 0.4;
+// Rounds of the pass that evens the cells where such details were let go.
+constexpr int kReleaseIterations = 2;
 
 bool toMesh(const Surface &s, Mesh &m, std::string &error) {
     std::vector<Point3> points;
@@ -78,25 +85,56 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
 
     auto crease = mesh.add_property_map<Mesh::Edge_index, bool>("e:crease", false).first;
     PMP::detect_sharp_edges(mesh, o.creaseAngle, crease);
-    // Corners of the crease lines and borders (ends, branchings) stay fixed:
-    // a collapse along a crease must not cut its corner.
-    auto fixed = mesh.add_property_map<Mesh::Vertex_index, bool>("v:fixed", false).first;
-    for (Mesh::Vertex_index v : mesh.vertices()) {
-        int lines = 0;
-        for (Mesh::Halfedge_index h : CGAL::halfedges_around_target(mesh.halfedge(v), mesh)) {
-            const Mesh::Edge_index e = mesh.edge(h);
-            if (crease[e] || mesh.is_border(e)) ++lines;
-        }
-        fixed[v] = lines != 0 && lines != 2;
-    }
     for (Mesh::Edge_index e : mesh.edges())
         if (crease[e]) ++report.creaseEdges;
 
-    PMP::isotropic_remeshing(mesh.faces(), o.edge * kTargetPerMeanEdge, mesh,
-                             CGAL::parameters::number_of_iterations(static_cast<unsigned>(
-                                                    std::max(1, o.iterations)))
-                                 .edge_is_constrained_map(crease)
-                                 .vertex_is_constrained_map(fixed));
+    // Where a border turns as sharply as a crease, its corner stays: the
+    // remesher would cut it off (a border is a line of constrained edges,
+    // and only its ends and branchings are kept as they are).
+    auto fixed = mesh.add_property_map<Mesh::Vertex_index, bool>("v:fixed", false).first;
+    const double creaseCosine = std::cos(o.creaseAngle * M_PI / 180);
+    for (Mesh::Halfedge_index h : mesh.halfedges()) {
+        if (!mesh.is_border(h)) continue;
+        const Mesh::Halfedge_index next = mesh.next(h);
+        const Kernel::Vector_3 incoming = mesh.point(mesh.target(h)) - mesh.point(mesh.source(h));
+        const Kernel::Vector_3 outgoing = mesh.point(mesh.target(next)) - mesh.point(mesh.source(next));
+        const double lengths = std::sqrt(incoming.squared_length() * outgoing.squared_length());
+        if (incoming * outgoing < creaseCosine * lengths) fixed[mesh.target(h)] = true;
+    }
+
+    // Crease edges are split and collapsed along their line, never flipped or
+    // moved; ends and branchings of crease lines and borders (corners) stay.
+    const double target = o.edge * kTargetPerMeanEdge;
+    const auto remesh = [&](int iterations) {
+        PMP::isotropic_remeshing(
+            mesh.faces(), target, mesh,
+            CGAL::parameters::number_of_iterations(static_cast<unsigned>(iterations))
+                .edge_is_constrained_map(crease)
+                .vertex_is_constrained_map(fixed));
+    };
+    remesh(std::max(1, o.iterations));
+
+    // Two corners closer than the cells are wide (crease details smaller than
+    // a cell: a narrow chamfer, a fold of a scan's noise) leave an edge that
+    // can be neither collapsed nor made even. The creases and corners at such
+    // an edge are let go, and a short second pass rounds the detail off.
+    bool released = false;
+    for (Mesh::Edge_index e : mesh.edges()) {
+        const Mesh::Halfedge_index h = mesh.halfedge(e);
+        if (std::sqrt(PMP::squared_edge_length(h, mesh)) >= kShortestKept * target) continue;
+        for (Mesh::Vertex_index v : {mesh.source(h), mesh.target(h)}) {
+            if (fixed[v]) {
+                fixed[v] = false;
+                released = true;
+            }
+            for (Mesh::Halfedge_index g : CGAL::halfedges_around_target(v, mesh))
+                if (crease[mesh.edge(g)]) {
+                    crease[mesh.edge(g)] = false;
+                    released = true;
+                }
+        }
+    }
+    if (released) remesh(kReleaseIterations);
     toSurface(mesh, out);
     return true;
 }
