@@ -86,15 +86,16 @@ struct BandCalibration {
 constexpr long kCalibrationSteps = 4000;
 
 // Grows random stripes for kCalibrationSteps on `evenSphere` (an even mesh of
-// a closed object, about 5 to 20 thousand cells for a few seconds' run) with
-// the parameters p1 p2 p3 Dg Ds as they stand now, and measures the band
-// width in cells. Runs in a forked child process with its standard output
-// silenced, which loads the sphere into its own copy of the store, so the
-// caller's store, model state and generator are untouched; the figures come
-// back through a pipe, on one thread. Returns false with `why` (one phrase)
-// when the parameters grow no bands on it, the levels blow up, or the child
-// fails (a mesh that cannot be simulated, whose refusal line `why` ends with;
-// no process).
+// a closed object; 5 to 20 thousand cells take one to five seconds) with the
+// parameters p1 p2 p3 Dg Ds as they stand now, and measures the band width in
+// cells. Runs in a forked child process, on one thread, which loads the
+// sphere into its own copy of the store, so the caller's store, model state
+// and generator are untouched; the child's messages go to a scratch file and
+// the figures come back through a pipe. Returns false with `why` (one phrase,
+// such as "after 4000 steps on the sphere the levels are nearly even
+// (contrast 0.204, below 0.300)") when the parameters grow no bands on it, the
+// levels blow up, or the child fails (a mesh that cannot be simulated, whose
+// refusal line `why` ends with; no process).
 bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string &why);
 
 // A unit sphere of 20 x 4^subdivisions near-equilateral triangles: an

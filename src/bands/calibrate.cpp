@@ -118,8 +118,8 @@ Report runInChild(const Surface &sphere) {
     report.c.meanEdge = f.meanEdge;
     report.c.lightShare = f.lightShare;
     if (!f.bands) {
-        std::snprintf(report.why, sizeof report.why, "the parameters grow no stripes: after %ld steps %s",
-                      steps, f.why.c_str());
+        std::snprintf(report.why, sizeof report.why, "after %ld steps on the sphere %s", steps,
+                      f.why.c_str());
         return report;
     }
     report.ok = 1;

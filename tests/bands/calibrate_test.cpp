@@ -73,8 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
     Bands, CalibrationFails,
     ::testing::Values(
         FailCase{"no_stripes", 0.1f, 0.1f, false,
-                 "the parameters grow no stripes: after 4000 steps "},
-        FailCase{"blow_up", 5.0f, 0.2f, false, "a level is not finite"},
+                 "after 4000 steps on the sphere "},
+        FailCase{"blow_up", 5.0f, 0.2f, false,
+                 "after 4000 steps on the sphere a level is not finite"},
         FailCase{"broken_sphere", 0.05f, 0.2f, true,
                  "the calibration run on the sphere failed (status 1): Error in the "
                  "calibration sphere: cell 5 has the same corners as cell 5120"}),
