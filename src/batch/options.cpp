@@ -198,6 +198,8 @@ void printBatchHelp() {
         "  --help                 this table\n"
         "  --version              the program's name and version\n"
         "\n"
+        "After a run of more than 0 steps one line gives the grown bands' width, in the\n"
+        "object's units and in cells, and the light share of the area.\n"
         "Exit status: 0 done, 1 the mesh or a file cannot be used, 2 a bad command line,\n"
         "3 a level became non-finite (the parameters make the step unstable).\n");
 }

@@ -1,0 +1,443 @@
+#include "prep/import.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/importerdesc.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ply/ply.h"
+
+namespace {
+
+using Point = std::array<double, 3>;
+
+// The meshes of a file laid end to end before welding: every point in the
+// file's own numbering (after its transform), triangles indexing them.
+struct Gathered {
+    std::vector<Point> points;
+    std::vector<std::array<long, 3>> triangles;
+};
+
+// Welding key: the bit patterns of the three float coordinates.
+struct Key {
+    std::uint32_t c[3];
+    bool operator==(const Key &o) const {
+        return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2];
+    }
+};
+
+struct KeyHash {
+    std::size_t operator()(const Key &k) const {
+        std::uint64_t h = k.c[0];
+        h = h * 0x9E3779B97F4A7C15ull ^ k.c[1];
+        h = h * 0x9E3779B97F4A7C15ull ^ k.c[2];
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+// The float the store will hold for a coordinate, with -0 taken as +0 so the
+// two zeros weld.
+float storeFloat(double v) {
+    float f = static_cast<float>(v);
+    return f == 0.0f ? 0.0f : f;
+}
+
+// Joins the gathered points at equal float positions and numbers them in order
+// of first use. Every corner is in range and every used point finite (checked
+// by the gathering).
+void weld(const Gathered &g, Surface &out, ImportReport &report) {
+    out.points.clear();
+    out.triangles.clear();
+    out.triangles.reserve(g.triangles.size());
+    std::unordered_map<Key, int, KeyHash> index;
+    index.reserve(g.triangles.size() / 2 + 16);
+    std::vector<int> renumbered(g.points.size(), -1);
+    for (const auto &t : g.triangles) {
+        std::array<int, 3> corners{};
+        for (int k = 0; k < 3; ++k) {
+            const auto source = static_cast<std::size_t>(t[static_cast<std::size_t>(k)]);
+            int &known = renumbered[source];
+            if (known < 0) {
+                const Point &p = g.points[source];
+                Point rounded{};
+                Key key{};
+                for (int a = 0; a < 3; ++a) {
+                    const float f = storeFloat(p[static_cast<std::size_t>(a)]);
+                    std::memcpy(&key.c[a], &f, sizeof f);
+                    rounded[static_cast<std::size_t>(a)] = f;
+                }
+                auto [it, added] = index.emplace(key, static_cast<int>(out.points.size()));
+                if (added) out.points.push_back(rounded);
+                known = it->second;
+            }
+            corners[static_cast<std::size_t>(k)] = known;
+        }
+        out.triangles.push_back(corners);
+    }
+    report.triangles = static_cast<long>(out.triangles.size());
+    report.pointsAfter = static_cast<long>(out.points.size());
+}
+
+bool finiteAsFloat(double v) { return std::isfinite(static_cast<float>(v)); }
+
+std::string fileLine(const char *path, const std::string &what) {
+    return std::string("Error in ") + path + ": " + what;
+}
+
+// ---- PLY through our own library ----
+
+struct PlyRead {
+    Gathered g;
+    std::vector<long> polygon;   // corners of the face being read
+    std::vector<long> faceOf;    // the face record of each triangle
+    long declared = 0;           // its list length
+    long polygons = 0, skipped = 0;
+    std::string fault;           // the first thing found wrong with a value
+    std::string libraryError;    // the first message of the PLY library
+};
+
+void plyError(p_ply ply, const char *message) {
+    void *data = nullptr;
+    ply_get_ply_user_data(ply, &data, nullptr);
+    auto *r = static_cast<PlyRead *>(data);
+    if (r != nullptr && r->libraryError.empty()) r->libraryError = message;
+}
+
+int plyVertex(p_ply_argument argument) {
+    void *data = nullptr;
+    long axis = 0, instance = 0;
+    ply_get_argument_user_data(argument, &data, &axis);
+    ply_get_argument_element(argument, nullptr, &instance);
+    auto &points = static_cast<PlyRead *>(data)->g.points;
+    // Records arrive in order, so the table grows with the data, never with
+    // the header's declared count.
+    if (static_cast<std::size_t>(instance) >= points.size())
+        points.resize(static_cast<std::size_t>(instance) + 1, Point{0, 0, 0});
+    points[static_cast<std::size_t>(instance)][static_cast<std::size_t>(axis)] =
+        ply_get_argument_value(argument);
+    return 1;
+}
+
+int plyFace(p_ply_argument argument) {
+    void *data = nullptr;
+    long length = 0, index = 0, instance = 0;
+    ply_get_argument_user_data(argument, &data, nullptr);
+    ply_get_argument_property(argument, nullptr, &length, &index);
+    ply_get_argument_element(argument, nullptr, &instance);
+    auto *r = static_cast<PlyRead *>(data);
+    const double value = ply_get_argument_value(argument);
+    if (index < 0) {
+        r->polygon.clear();
+        r->declared = length;
+        if (length < 3) ++r->skipped;
+        if (length > 3) ++r->polygons;
+        return 1;
+    }
+    if (!std::isfinite(value) || value != std::trunc(value) || value < 0 || value > 2147483647.0) {
+        if (r->fault.empty()) {
+            char line[160];
+            std::snprintf(line, sizeof line, "face %ld names vertex %g, which is not a vertex index",
+                          instance, value);
+            r->fault = line;
+        }
+        return 1;
+    }
+    r->polygon.push_back(static_cast<long>(value));
+    if (index == r->declared - 1 && r->declared >= 3)
+        for (std::size_t k = 1; k + 1 < r->polygon.size(); ++k) {
+            r->g.triangles.push_back({r->polygon[0], r->polygon[k], r->polygon[k + 1]});
+            r->faceOf.push_back(instance);
+        }
+    return 1;
+}
+
+bool importPly(const char *path, Gathered &g, ImportReport &report, std::string &error) {
+    PlyRead r;
+    errno = 0;
+    p_ply ply = ply_open(path, plyError, 0, &r);
+    if (ply == nullptr) {
+        error = fileLine(path, std::string("it cannot be opened (") +
+                                   (errno != 0 ? std::strerror(errno) : "unknown reason") + ")");
+        return false;
+    }
+    if (!ply_read_header(ply)) {
+        ply_close(ply);
+        error = fileLine(path, "malformed PLY header: " + r.libraryError);
+        return false;
+    }
+    const long nx = ply_set_read_cb(ply, "vertex", "x", plyVertex, &r, 0);
+    const long ny = ply_set_read_cb(ply, "vertex", "y", plyVertex, &r, 1);
+    const long nz = ply_set_read_cb(ply, "vertex", "z", plyVertex, &r, 2);
+    long nf = ply_set_read_cb(ply, "face", "vertex_indices", plyFace, &r, 0);
+    if (nf == 0) nf = ply_set_read_cb(ply, "face", "vertex_index", plyFace, &r, 0);
+    if ((nx || ny || nz) && !(nx && ny && nz)) {
+        ply_close(ply);
+        error = fileLine(path, "malformed PLY file: the vertex element lacks one of x, y, z");
+        return false;
+    }
+    if (!ply_read(ply)) {
+        ply_close(ply);
+        error = fileLine(path, "malformed PLY file: " + r.libraryError);
+        return false;
+    }
+    ply_close(ply);
+    if (!r.fault.empty()) {
+        error = fileLine(path, "malformed PLY file: " + r.fault);
+        return false;
+    }
+    report.format = "PLY";
+    report.meshes = 1;
+    report.polygons = r.polygons;
+    report.skipped = r.skipped;
+    report.pointsBefore = static_cast<long>(r.g.points.size());
+    for (std::size_t f = 0; f < r.g.triangles.size(); ++f)
+        for (long c : r.g.triangles[f]) {
+            if (c >= static_cast<long>(r.g.points.size())) {
+                char line[160];
+                std::snprintf(line, sizeof line, "face %ld names vertex %ld in a mesh of %zu vertices",
+                              r.faceOf[f], c, r.g.points.size());
+                error = fileLine(path, std::string("malformed PLY file: ") + line);
+                return false;
+            }
+            const Point &p = r.g.points[static_cast<std::size_t>(c)];
+            for (double v : p)
+                if (!finiteAsFloat(v)) {
+                    char line[160];
+                    std::snprintf(line, sizeof line,
+                                  "vertex %ld has coordinate %g, which is not a finite float", c, v);
+                    error = fileLine(path, std::string("malformed PLY file: ") + line);
+                    return false;
+                }
+        }
+    g = std::move(r.g);
+    return true;
+}
+
+// ---- Every other format through assimp ----
+
+using Matrix = std::array<double, 16>;  // row-major, as aiMatrix4x4
+
+Matrix toMatrix(const aiMatrix4x4 &m) {
+    return {m.a1, m.a2, m.a3, m.a4, m.b1, m.b2, m.b3, m.b4,
+            m.c1, m.c2, m.c3, m.c4, m.d1, m.d2, m.d3, m.d4};
+}
+
+Matrix times(const Matrix &a, const Matrix &b) {
+    Matrix c{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            double s = 0;
+            for (int k = 0; k < 4; ++k) s += a[static_cast<std::size_t>(i * 4 + k)] *
+                                             b[static_cast<std::size_t>(k * 4 + j)];
+            c[static_cast<std::size_t>(i * 4 + j)] = s;
+        }
+    return c;
+}
+
+Point transformed(const Matrix &m, const aiVector3D &v) {
+    const double x = v.x, y = v.y, z = v.z;
+    Point p{};
+    for (int i = 0; i < 3; ++i) {
+        const auto r = static_cast<std::size_t>(i * 4);
+        p[static_cast<std::size_t>(i)] = m[r] * x + m[r + 1] * y + m[r + 2] * z + m[r + 3];
+    }
+    return p;
+}
+
+// A short name for the reader assimp used.
+std::string formatName(const Assimp::Importer &importer) {
+    const int which = importer.GetPropertyInteger("importerIndex", -1);
+    if (which < 0) return "unknown";
+    const aiImporterDesc *d = importer.GetImporterInfo(static_cast<std::size_t>(which));
+    if (d == nullptr || d->mName == nullptr) return "unknown";
+    static const std::pair<const char *, const char *> names[] = {
+        {"Stereolithography (STL) Importer", "STL"},
+        {"Wavefront Object Importer", "OBJ"},
+        {"OFF Importer", "OFF"},
+        {"glTF2 Importer", "glTF 2.0"},
+        {"glTF Importer", "glTF 1.0"},
+        {"3mf Importer", "3MF"},
+        {"Collada Importer", "Collada"},
+        {"Discreet 3DS Importer", "3DS"},
+        {"Stanford Polygon Library (PLY) Importer", "PLY"},
+    };
+    for (const auto &n : names)
+        if (std::strcmp(d->mName, n.first) == 0) return n.second;
+    std::string name = d->mName;
+    const std::string tail = " Importer";
+    if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+        name.erase(name.size() - tail.size());
+    return name;
+}
+
+// Each node's meshes, placed by the product of the transforms from the root
+// down to it. The walk uses its own stack, so a deep tree cannot exhaust the
+// call stack.
+bool gatherScene(const aiScene *scene, const char *path, Gathered &g, ImportReport &report,
+                 std::string &error) {
+    struct Visit {
+        const aiNode *node;
+        Matrix transform;
+    };
+    std::vector<Visit> stack;
+    Matrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    if (scene->mRootNode != nullptr) stack.push_back({scene->mRootNode, identity});
+    while (!stack.empty()) {
+        const Visit v = stack.back();
+        stack.pop_back();
+        const Matrix m = times(v.transform, toMatrix(v.node->mTransformation));
+        for (unsigned i = 0; i < v.node->mNumMeshes; ++i) {
+            const unsigned which = v.node->mMeshes[i];
+            if (which >= scene->mNumMeshes || scene->mMeshes[which] == nullptr) {
+                char line[160];
+                std::snprintf(line, sizeof line, "a node names mesh %u of %u", which,
+                              scene->mNumMeshes);
+                error = fileLine(path, std::string("malformed file: ") + line);
+                return false;
+            }
+            const aiMesh *mesh = scene->mMeshes[which];
+            ++report.meshes;
+            const long base = static_cast<long>(g.points.size());
+            report.pointsBefore += mesh->mNumVertices;
+            for (unsigned k = 0; k < mesh->mNumVertices; ++k) {
+                const Point p = transformed(m, mesh->mVertices[k]);
+                for (double c : p)
+                    if (!finiteAsFloat(c)) {
+                        char line[200];
+                        std::snprintf(line, sizeof line,
+                                      "mesh %u point %u has coordinate %g after its node's "
+                                      "transform, which is not a finite float",
+                                      which, k, c);
+                        error = fileLine(path, std::string("malformed file: ") + line);
+                        return false;
+                    }
+                g.points.push_back(p);
+            }
+            for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+                const aiFace &face = mesh->mFaces[f];
+                if (face.mNumIndices < 3) {
+                    ++report.skipped;
+                    continue;
+                }
+                for (unsigned k = 0; k < face.mNumIndices; ++k)
+                    if (face.mIndices[k] >= mesh->mNumVertices) {
+                        char line[160];
+                        std::snprintf(line, sizeof line, "mesh %u face %u names point %u of %u",
+                                      which, f, face.mIndices[k], mesh->mNumVertices);
+                        error = fileLine(path, std::string("malformed file: ") + line);
+                        return false;
+                    }
+                for (unsigned k = 1; k + 1 < face.mNumIndices; ++k)
+                    g.triangles.push_back({base + face.mIndices[0], base + face.mIndices[k],
+                                           base + face.mIndices[k + 1]});
+            }
+        }
+        for (unsigned c = v.node->mNumChildren; c-- > 0;)
+            if (v.node->mChildren[c] != nullptr) stack.push_back({v.node->mChildren[c], m});
+    }
+    return true;
+}
+
+// Faces of more than three corners in the scene's meshes, each counted once
+// per mesh (before triangulation).
+long countPolygons(const aiScene *scene) {
+    long n = 0;
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+        if (const aiMesh *mesh = scene->mMeshes[i])
+            for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+                if (mesh->mFaces[f].mNumIndices > 3) ++n;
+    return n;
+}
+
+bool importAssimp(const char *path, Gathered &g, ImportReport &report, std::string &error) {
+    Assimp::Importer importer;
+    // No logger is attached, so assimp's messages go nowhere; its reason for a
+    // failure comes back through GetErrorString.
+    const aiScene *scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+    if (scene == nullptr) {
+        std::string why = importer.GetErrorString();
+        while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == ' '))
+            why.pop_back();
+        for (char &c : why)
+            if (c == '\n' || c == '\r') c = ' ';
+        error = fileLine(path, "it cannot be read as a mesh: " +
+                                   (why.empty() ? std::string("no reason given") : why));
+        return false;
+    }
+    report.format = formatName(importer);
+    report.polygons = countPolygons(scene);
+    scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
+    if (scene == nullptr) {
+        error = fileLine(path, std::string("its polygons cannot be cut into triangles: ") +
+                                   importer.GetErrorString());
+        return false;
+    }
+    return gatherScene(scene, path, g, report, error);
+}
+
+}  // namespace
+
+bool hasPlyMagic(const char *path) {
+    std::FILE *f = std::fopen(path, "rb");
+    if (f == nullptr) return false;
+    char head[5] = {};
+    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (n < 4 || std::memcmp(head, "ply", 3) != 0) return false;
+    return head[3] == '\n' || (head[3] == '\r' && n == 5 && head[4] == '\n');
+}
+
+bool importSurface(const char *path, Surface &out, ImportReport &report, std::string &error) {
+    report = ImportReport{};
+    error.clear();
+    // Opened here first so that a missing or unreadable file gets the system's
+    // reason, whichever reader it would have gone to.
+    errno = 0;
+    std::FILE *f = std::fopen(path, "rb");
+    if (f != nullptr) {
+        char byte;
+        if (std::fread(&byte, 1, 1, f) != 1 && std::ferror(f)) {
+            const int err = errno;
+            std::fclose(f);
+            error = fileLine(path, std::string("it cannot be read (") + std::strerror(err) + ")");
+            return false;
+        }
+        std::fclose(f);
+    } else {
+        error = fileLine(path, std::string("it cannot be opened (") +
+                                   (errno != 0 ? std::strerror(errno) : "unknown reason") + ")");
+        return false;
+    }
+
+    Gathered g;
+    try {
+        const bool read = hasPlyMagic(path) ? importPly(path, g, report, error)
+                                            : importAssimp(path, g, report, error);
+        if (!read) return false;
+        if (g.triangles.empty()) {
+            error = fileLine(path, report.skipped > 0 || report.pointsBefore > 0
+                                       ? "it holds no triangles, only points or lines"
+                                       : "it holds no triangles");
+            return false;
+        }
+        weld(g, out, report);
+    } catch (const std::bad_alloc &) {
+        error = fileLine(path, "there is not enough memory to import it");
+        return false;
+    } catch (const std::exception &e) {
+        error = fileLine(path, std::string("it cannot be read as a mesh: ") + e.what());
+        return false;
+    }
+    return true;
+}
