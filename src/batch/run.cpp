@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "bands/bands.h"
 #include "batch/batch.h"
 #include "offscreen/offscreen.h"
 #include "viewer/viewer.h"
@@ -188,6 +189,7 @@ int runBatch(int argc, char **argv) {
     }
     progressEnd();
     std::printf("%lld steps done.\n", o.steps);
+    if (o.steps > 0) std::fputs(bandLine(measureBands()).c_str(), stdout);
     if (o.frames != nullptr) std::printf("%lld frames written to %s.\n", frames, o.frames);
 
     if (o.pattern != nullptr) {
