@@ -105,7 +105,13 @@ bool drawSheet(const std::string &folder, const SweepOptions &o, const float bas
     scale = std::min(scale, (limit - title - colHead - footer - pad - rows * (gap + caption)) /
                                 (rows * tileH));
     const double tw = std::floor(tileW * scale), th = std::floor(tileH * scale);
-    const double cellW = std::max(tw, 150.0) + gap, cellH = th + caption + gap;
+    // Captions need about 150 pixels; narrower tiles get wider cells while the
+    // sheet stays within the limit, and no captions when even that is too
+    // narrow (results.tsv has the figures).
+    const double room = (limit - left - pad) / cols - gap;
+    const double captionW = std::min(150.0, room);
+    const bool captions = std::max(tw, captionW) >= 100;
+    const double cellW = std::max(tw, captionW) + gap, cellH = th + caption + gap;
     const int width = static_cast<int>(std::ceil(left + cols * cellW + pad));
     const int height = static_cast<int>(std::ceil(title + colHead + rows * cellH + footer));
 
@@ -174,13 +180,24 @@ bool drawSheet(const std::string &folder, const SweepOptions &o, const float bas
                 cairo_line_to(cr, x + 6, y + th - 6);
                 cairo_stroke(cr);
             }
+            // The words on a white label, clear of the cross.
+            const std::string what = blown ? "blew up" : "no picture";
+            const std::string when =
+                blown && res.blewAt >= 0 ? "at step " + std::to_string(res.blewAt) : "";
+            font(cr, true, 12);
+            double labelW = textWidth(cr, what);
+            font(cr, false, 11);
+            labelW = std::max(labelW, textWidth(cr, when));
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_rectangle(cr, x + tw / 2 - labelW / 2 - 5, y + th / 2 - 18, labelW + 10,
+                            when.empty() ? 20 : 36);
+            cairo_fill(cr);
             cairo_set_source_rgb(cr, 0, 0, 0);
             font(cr, true, 12);
-            text(cr, blown ? "blew up" : "no picture", x + tw / 2, y + th / 2 - 4, 0.5);
-            if (blown && res.blewAt >= 0) {
+            text(cr, what, x + tw / 2, y + th / 2 - 4, 0.5);
+            if (!when.empty()) {
                 font(cr, false, 11);
-                text(cr, "at step " + std::to_string(res.blewAt), x + tw / 2, y + th / 2 + 12,
-                     0.5);
+                text(cr, when, x + tw / 2, y + th / 2 + 12, 0.5);
             }
         }
         if (picture != nullptr) cairo_surface_destroy(picture);
@@ -196,7 +213,7 @@ bool drawSheet(const std::string &folder, const SweepOptions &o, const float bas
         else if (res.measured && res.bands)
             note = "band " + fixed("%.4g", res.width) + " (" + fixed("%.2f", res.cells) + " cells)";
         else if (res.measured) note = "no bands";
-        if (!note.empty()) text(cr, note, x, y + th + 15);
+        if (captions && !note.empty()) text(cr, note, x, y + th + 15);
     }
 
     font(cr, false, 11);

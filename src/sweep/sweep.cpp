@@ -307,6 +307,8 @@ int runSweep(int argc, char **argv) {
                    : o.hosts.empty()   ? runLocal(batch, o, runMesh, folder, runs, todo, results)
                                        : runHosts(batch, o, runMesh, folder, runs, todo, results);
     if (rc == 130) {
+        // The stopped runs' fresh files go too.
+        removeLeftovers(folder);
         int done = 0;
         for (const RunResult &r : results) done += r.finished ? 1 : 0;
         std::printf("zorvik-sweep: interrupted with %d of %zu runs done; the same command "

@@ -92,7 +92,7 @@ TEST(SweepGrid, RunsResultsAndSheet) {
     writeTorus(dir + "/t.ply", 16, 8);
     std::string out;
     ASSERT_EQ(sweep({"t.ply", "--vary", "Ds=0.1:2.1:3", "--vary", "Dg=0.02:0.06:2", "-n", "100",
-                     "-j", "2", "--size", "64x48", "-o", "maps"},
+                     "-j", "2", "--size", "96x96", "-o", "maps"},
                     dir, out),
               0)
         << out;
@@ -135,7 +135,7 @@ TEST(SweepGrid, RunsResultsAndSheet) {
     // The same command again does nothing new and draws the same sheet.
     const std::string sheet = testproc::slurp(maps + "/sheet.png");
     ASSERT_EQ(sweep({"t.ply", "--vary", "Ds=0.1:2.1:3", "--vary", "Dg=0.02:0.06:2", "-n", "100",
-                     "--size", "64x48", "-o", "maps"},
+                     "--size", "96x96", "-o", "maps"},
                     dir, out),
               0)
         << out;
