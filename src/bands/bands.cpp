@@ -10,11 +10,19 @@
 #include "mesh/store.h"
 #include "rd/rd.h"
 
-// From painted bands on even meshes: see the bands tests, which measure the
-// factor over directions and offsets.
-const double kStaircase = 1.27;
-const double kMinSeparation = 0.5;
-const double kMinContrast = 0.05;
+// From painted straight bands at 48 directions and three offsets each on flat
+// lattices of unit edges, regular and with every point moved at random (see
+// the bands tests): the border along the cell edges is 1.267 times the
+// straight one on the regular lattice, 1.280 at an edge spread of 0.12 and
+// 1.319 at 0.23, which k0 + k2 spread^2 follows within 0.1%. Past a spread
+// of 0.3 the figure is not calibrated; it is held there.
+const double kStaircase0 = 1.267;
+const double kStaircase2 = 0.97;
+const double kStaircaseSpread = 0.3;
+const double kMinSeparation = 0.7;
+const double kMinContrast = 0.3;
+const double kMinSquares = 8;
+const double kUnevenSpread = 0.3;
 
 namespace {
 
@@ -66,10 +74,15 @@ std::vector<char> heldCells() {
 
 }  // namespace
 
+double staircaseFactor(double edgeSpread) {
+    const double s = std::clamp(edgeSpread, 0.0, kStaircaseSpread);
+    return kStaircase0 + kStaircase2 * s * s;
+}
+
 BandFigures measureBands() {
     BandFigures f;
     const std::vector<char> held = heldCells();
-    double lo = INFINITY, hi = -INFINITY, sides = 0;
+    double lo = INFINITY, hi = -INFINITY, sides = 0, squares = 0;
     std::vector<double> area(static_cast<std::size_t>(std::max(nfaces, 0)), 0);
     for (int i = 0; i < nfaces; ++i) {
         if (held[static_cast<std::size_t>(i)]) continue;
@@ -84,14 +97,22 @@ BandFigures measureBands() {
         area[static_cast<std::size_t>(i)] = a;
         f.area += a;
         const int *c = faces[i];
-        sides += distance(c[0], c[1]) + distance(c[1], c[2]) + distance(c[2], c[0]);
+        for (int k = 0; k < 3; ++k) {
+            const double e = distance(c[k], c[(k + 1) % 3]);
+            sides += e;
+            squares += e * e;
+        }
         ++f.measured;
     }
     if (f.measured == 0) {
         f.why = "no cell to measure";
         return f;
     }
-    f.meanEdge = sides / (3.0 * static_cast<double>(f.measured));
+    const double n = 3.0 * static_cast<double>(f.measured);
+    f.meanEdge = sides / n;
+    if (f.meanEdge > 0)
+        f.edgeSpread = std::sqrt(std::max(0.0, squares / n - f.meanEdge * f.meanEdge)) / f.meanEdge;
+    f.staircase = staircaseFactor(f.edgeSpread);
     if (!(hi > lo)) {
         f.why = "every cell has the same level";
         f.threshold = lo;
@@ -201,8 +222,17 @@ BandFigures measureBands() {
         f.why = "no edge parts a light cell from a dark one";
         return f;
     }
+    const double width = f.area * f.staircase / f.border;
+    if (f.area < kMinSquares * width * width) {
+        std::snprintf(why, sizeof why,
+                      "the light and dark parts are too coarse for bands (the area holds %.1f "
+                      "squares of their width, fewer than %.0f)",
+                      f.area / (width * width), kMinSquares);
+        f.why = why;
+        return f;
+    }
     f.bands = true;
-    f.width = f.area * kStaircase / f.border;
+    f.width = width;
     f.cells = f.meanEdge > 0 ? f.width / f.meanEdge : 0;
     return f;
 }

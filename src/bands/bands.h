@@ -22,27 +22,37 @@ struct BandFigures {
     double area = 0;          // area of the measured cells
     double border = 0;        // length of the cell edges between light and dark cells
     double meanEdge = 0;      // mean side length of the measured cells
+    double edgeSpread = 0;    // coefficient of variation of their side lengths
+    double staircase = 0;     // staircaseFactor(edgeSpread)
     long measured = 0;        // cells measured (every cell but the held initiators)
     std::string why;          // when there are no bands: why not, one phrase
 };
 
 // Staircase factor: a border that follows triangle edges is this many times
-// longer, on average over directions, than the straight border it stands for
-// on an even mesh. The measure divides the raw border length by it.
-extern const double kStaircase;
+// longer, on average over directions, than the straight border it stands for.
+// It grows with the unevenness of the cells: `edgeSpread` is the coefficient
+// of variation of the cells' side lengths. Calibrated up to a spread of 0.3
+// and held there beyond. The measure divides the raw border length by it.
+double staircaseFactor(double edgeSpread);
 
 // The parting criterion: the levels form bands when their two Otsu classes
-// explain at least kMinSeparation of the level variance and the class means
-// differ by at least kMinContrast of their summed size.
+// explain at least kMinSeparation of the level variance (0.75 for levels
+// spread evenly over a range, about 0.64 for a bell curve, 1 for two levels;
+// grown stripes give 0.78 to 0.90), the class means differ by at least
+// kMinContrast of their summed size (grown stripes 0.44 to 0.70; the slow
+// blotches of parameters that grow no stripes 0.1 to 0.3), and the area holds
+// at least kMinSquares squares of the width (a pattern a few bands across,
+// not one or two blotches on the whole object).
 extern const double kMinSeparation;
 extern const double kMinContrast;
+extern const double kMinSquares;
 
 // Measures the band width of `activator` on the mesh in the store. Needs the
 // faces, vertices and neighbours (derived or read); the held initiator cells
 // (the first maxinitiators entries of `initiators`, at most 10, when
 // maxinitiators > 0) are left out of the levels, the area and the border.
 // The levels are parted at Otsu's threshold over an area-weighted histogram;
-// width = area / (border / kStaircase). No bands (bands = false, `why` says
+// width = area / (border / staircase). No bands (bands = false, `why` says
 // which) when no cell is measured, every level is the same, a level is not
 // finite, or the parting criterion fails; lightShare is still set then.
 BandFigures measureBands();
@@ -51,6 +61,11 @@ BandFigures measureBands();
 // "Band width: %.4g (%.2f cells); light share %.3f" or
 // "Band width: none (no bands); light share %.3f".
 std::string bandLine(const BandFigures &f);
+
+// Edge-length spread (coefficient of variation) above which the bands of a
+// pattern visibly vary in width over the object, since a band is a fixed
+// number of cells wide: --check says so above it.
+extern const double kUnevenSpread;
 
 // ---- Calibration: band width in cells for the model's parameters ----
 
@@ -66,8 +81,9 @@ struct BandCalibration {
     double seconds = 0;   // wall time of the whole calibration
 };
 
-// Steps of a calibration run: the width has settled by then.
-constexpr long kCalibrationSteps = 2000;
+// Steps of a calibration run: the width has settled by 2000 steps and creeps
+// up about 2% by 4000, the length of run the width is asked for.
+constexpr long kCalibrationSteps = 4000;
 
 // Grows random stripes for kCalibrationSteps on `evenSphere` (an even mesh of
 // a closed object, about 5 to 20 thousand cells for a few seconds' run) with
@@ -77,7 +93,8 @@ constexpr long kCalibrationSteps = 2000;
 // caller's store, model state and generator are untouched; the figures come
 // back through a pipe, on one thread. Returns false with `why` (one phrase)
 // when the parameters grow no bands on it, the levels blow up, or the child
-// fails (a mesh that cannot be simulated, no process).
+// fails (a mesh that cannot be simulated, whose refusal line `why` ends with;
+// no process).
 bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string &why);
 
 // A unit sphere of 20 x 4^subdivisions near-equilateral triangles: an

@@ -129,6 +129,22 @@ Report runInChild(const Surface &sphere) {
     return report;
 }
 
+// The last line the child wrote that says something, less its newline.
+std::string lastLine(std::FILE *messages) {
+    if (messages == nullptr) return "";
+    std::rewind(messages);
+    std::string line, last;
+    for (int c; (c = std::fgetc(messages)) != EOF;) {
+        if (c != '\n') {
+            if (line.size() < 400) line.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (!line.empty()) last = line;
+        line.clear();
+    }
+    return line.empty() ? last : line;
+}
+
 }  // namespace
 
 bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string &why) {
@@ -138,6 +154,9 @@ bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string
         why = std::string("no pipe for the calibration run: ") + std::strerror(errno);
         return false;
     }
+    // The child's messages go to a scratch file, so that the line of a run
+    // that stops can be handed on.
+    std::FILE *messages = std::tmpfile();
     // Whatever the caller has buffered must not be written twice.
     std::fflush(nullptr);
     const pid_t pid = fork();
@@ -145,12 +164,13 @@ bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string
         why = std::string("no process for the calibration run: ") + std::strerror(errno);
         close(fds[0]);
         close(fds[1]);
+        if (messages != nullptr) std::fclose(messages);
         return false;
     }
     if (pid == 0) {
         close(fds[0]);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, STDOUT_FILENO);
+        const int sink = messages != nullptr ? fileno(messages) : open("/dev/null", O_WRONLY);
+        if (sink >= 0) dup2(sink, STDOUT_FILENO);
 #ifdef _OPENMP
         // The caller may have started OpenMP threads, which do not survive a
         // fork; one thread needs none.
@@ -187,8 +207,12 @@ bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string
             why += " (status " + std::to_string(WEXITSTATUS(status)) + ")";
         else if (WIFSIGNALED(status))
             why += " (signal " + std::to_string(WTERMSIG(status)) + ")";
+        const std::string last = lastLine(messages);
+        if (!last.empty()) why += ": " + last;
+        if (messages != nullptr) std::fclose(messages);
         return false;
     }
+    if (messages != nullptr) std::fclose(messages);
     report.c.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     out = report.c;

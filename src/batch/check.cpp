@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "bands/bands.h"
 #include "batch/batch.h"
 #include "mesh/derive.h"
 #include "mesh/store.h"
 #include "rd/rd.h"
+#include "surface/surface.h"
 
 namespace {
 
@@ -51,6 +53,18 @@ double distance(int a, int b) {
         s += d * d;
     }
     return std::sqrt(s);
+}
+
+// The store's mesh as a surface, for its evenness figures.
+Surface storedSurface() {
+    Surface s;
+    s.points.resize(static_cast<std::size_t>(nvertices));
+    for (int v = 0; v < nvertices; ++v)
+        for (int k = 0; k < 3; ++k) s.points[static_cast<std::size_t>(v)][k] = vertices[v][k];
+    s.triangles.resize(static_cast<std::size_t>(nfaces));
+    for (int i = 0; i < nfaces; ++i)
+        for (int k = 0; k < 3; ++k) s.triangles[static_cast<std::size_t>(i)][k] = faces[i][k];
+    return s;
 }
 
 }  // namespace
@@ -162,6 +176,18 @@ int checkReport() {
     line("edges", std::to_string(h.edges));
     line("edge lengths",
          h.edges > 0 ? number(h.minEdge) + " to " + number(h.maxEdge) : std::string("-"));
+    const SurfaceFigures even = measureSurface(storedSurface());
+    char evenness[96];
+    std::snprintf(evenness, sizeof evenness, "%.3f (deviation / mean)", even.edgeSpread);
+    line("edge-length spread", h.edges > 0 ? evenness : "-");
+    std::snprintf(evenness, sizeof evenness, "%.1f degrees (1st percentile over cells)",
+                  even.minAngleP1);
+    line("smallest angle", h.cells > 0 ? evenness : "-");
+    if (h.edges > 0 && even.edgeSpread > kUnevenSpread)
+        std::printf("  uneven cells: an edge-length spread above %.2f makes the bands visibly "
+                    "wider on large cells than on small ones; zorvik-prep remeshes the object "
+                    "into even cells.\n",
+                    kUnevenSpread);
     if (usable) {
         double lo = INFINITY, hi = -INFINITY;
         for (int i = 0; i < nfaces; ++i)

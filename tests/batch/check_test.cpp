@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"zero-area cells", "0"},
                    {"edges", "6"},
                    {"edge lengths", "2.82843 to 2.82843"},
+                   {"edge-length spread", "0.000 (deviation / mean)"},
+                   {"smallest angle", "60.0 degrees (1st percentile over cells)"},
                    {"diffusion weights", "1 to 1"},
                    {"result", "can be simulated"}},
                   0},
@@ -89,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"non-manifold edges", "0"},
                    {"edges", "8"},
                    {"edge lengths", "1 to 1.41421"},
+                   {"edge-length spread", "0.163 (deviation / mean)"},
+                   {"smallest angle", "45.0 degrees (1st percentile over cells)"},
                    {"diffusion weights", "0.87868 to 1.24264"},
                    {"result", "can be simulated"}},
                   0},
@@ -112,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"zero-area cells", "1"},
                    {"edges", "8"},
                    {"edge lengths", "1 to 2"},
+                   {"smallest angle", "0.0 degrees (1st percentile over cells)"},
                    {"result", "cannot be simulated: degenerate cells: 1"}},
                   1},
         // Two copies of one cell: every edge has two cells, both the same.
@@ -155,6 +160,32 @@ TEST(CheckStability, WarnsWhenTheStepIsUnstable) {
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+}
+
+// Cells of very different sizes: the report gives the spread and one line
+// saying that bands will vary in width and that zorvik-prep makes the cells
+// even; an even mesh gets no such line. The mesh can still be simulated.
+TEST(CheckEvenness, UnevenCellsGetOneLineAboutIt) {
+    const std::string dir = testproc::tempDir();
+    writeText(dir + "/uneven.ply", testproc::slurp(kFixtures + "/uneven.ply"));
+    writeText(dir + "/closed.ply", testproc::slurp(kFixtures + "/closed.ply"));
+    std::string out;
+    EXPECT_EQ(runBatch({"uneven.ply", "--check"}, dir, out), 0) << out;
+    EXPECT_NE(out.find(row("edge-length spread", "0.600 (deviation / mean)")), std::string::npos)
+        << out;
+    EXPECT_NE(out.find(row("smallest angle", "60.0 degrees (1st percentile over cells)")),
+              std::string::npos)
+        << out;
+    const std::string uneven =
+        "  uneven cells: an edge-length spread above 0.30 makes the bands visibly wider on "
+        "large cells than on small ones; zorvik-prep remeshes the object into even cells.\n";
+    const std::size_t at = out.find(uneven);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(uneven, at + 1), std::string::npos) << "one line";
+    EXPECT_LT(at, out.find(row("result", "can be simulated")));
+
+    EXPECT_EQ(runBatch({"closed.ply", "--check"}, dir, out), 0) << out;
+    EXPECT_EQ(out.find("uneven cells"), std::string::npos) << out;
 }
 
 // A file that cannot be read is refused by the mesh load itself: status 1.

@@ -122,6 +122,49 @@ INSTANTIATE_TEST_SUITE_P(
                                    {{100, true}, {3, true}}, 120}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
+// After a run of more than 0 steps, the line after "N steps done." gives the
+// band width in one of its two forms, which other programs parse: with the
+// default parameters, stripes about 4.4 cells wide in half the area; with Dg
+// 0.1 and Ds 0.1, which grow none, no width. A run of 0 steps has no line.
+TEST(BatchBands, OneLineAfterTheSteps) {
+    const std::string dir = testproc::tempDir();
+    writeTorus(dir + "/torus.ply", 100, 36);  // 7200 cells: one thread, a second or so
+    writeText(dir + "/none.txt", "0.04 0.06 0.04 0.1 0.1\n");
+    std::string out;
+    auto lineAfter = [&](const std::string &mark) {
+        const std::size_t at = out.find(mark);
+        if (at == std::string::npos) return std::string("(no \"" + mark + "\")");
+        const std::size_t from = at + mark.size();
+        return out.substr(from, out.find('\n', from) + 1 - from);
+    };
+
+    ASSERT_EQ(runBatch({"torus.ply", "-n", "2000", "-e", "p.txt"}, dir, out), 0) << out;
+    std::string line = lineAfter("2000 steps done.\n");
+    double width = 0, cells = 0, share = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "Band width: %lf (%lf cells); light share %lf", &width,
+                          &cells, &share),
+              3)
+        << line;
+    char again[160];
+    std::snprintf(again, sizeof again, "Band width: %.4g (%.2f cells); light share %.3f\n", width,
+                  cells, share);
+    EXPECT_EQ(line, again);
+    EXPECT_GT(cells, 3.5);
+    EXPECT_LT(cells, 5.5);
+    EXPECT_NEAR(share, 0.5, 0.1);
+    EXPECT_EQ(lineAfter(line), "Concentration levels exported to p.txt.\n");
+
+    ASSERT_EQ(runBatch({"torus.ply", "-p", "none.txt", "-n", "2000"}, dir, out), 0) << out;
+    line = lineAfter("2000 steps done.\n");
+    ASSERT_EQ(std::sscanf(line.c_str(), "Band width: none (no bands); light share %lf", &share), 1)
+        << line;
+    std::snprintf(again, sizeof again, "Band width: none (no bands); light share %.3f\n", share);
+    EXPECT_EQ(line, again);
+
+    ASSERT_EQ(runBatch({"torus.ply", "-n", "0"}, dir, out), 0) << out;
+    EXPECT_EQ(out.find("Band width"), std::string::npos) << out;
+}
+
 // Parameters that make the explicit step blow up: the run stops at the first
 // step that leaves a non-finite level, names that step and the first such
 // cell, writes no export and ends with status 3.
