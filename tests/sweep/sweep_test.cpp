@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +248,52 @@ TEST(SweepHosts, LocalLoginGivesTheSameFiles) {
         EXPECT_EQ(a[k].substr(0, a[k].rfind('\t')), b[k].substr(0, b[k].rfind('\t')));
     for (const std::string &name : dirEntries(dir + "/maps"))
         EXPECT_NE(name[0], '.') << "left behind: " << name;
+}
+
+// On a terminal, standard error carries one progress line (runs done,
+// running, time left), redrawn in place and erased at the end; standard
+// output has none of it.
+TEST(SweepProgress, OnATerminalDrawnAndErased) {
+    const std::string dir = testproc::tempDir();
+    writeTorus(dir + "/t.ply", 16, 8);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int outPipe[2];
+    ASSERT_EQ(pipe(outPipe), 0);
+    const std::vector<std::string> args =
+        sweepArgv({"t.ply", "--vary", "Ds=0.1:0.2:3", "-n", "200", "-j", "2", "--size", "32x32",
+                   "-o", "maps"});
+    std::vector<char *> av;
+    for (const std::string &a : args) av.push_back(const_cast<char *>(a.c_str()));
+    av.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(slave, STDERR_FILENO);
+        dup2(outPipe[1], STDOUT_FILENO);
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        close(master);
+        if (chdir(dir.c_str()) != 0) _exit(99);
+        execv(av[0], av.data());
+        _exit(98);
+    }
+    close(slave);
+    close(outPipe[1]);
+    std::string out, tty;
+    char buf[4096];
+    for (ssize_t n; (n = read(outPipe[0], buf, sizeof buf)) > 0;) out.append(buf, n);
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) tty.append(buf, n);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    close(outPipe[0]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << tty;
+    EXPECT_NE(tty.find("\rruns: 0 of 3 done, 1 running, time left unknown\033[K"),
+              std::string::npos)
+        << tty;
+    EXPECT_NE(tty.find("\rruns: 3 of 3 done, 0 running, about "), std::string::npos) << tty;
+    EXPECT_EQ(tty.substr(tty.size() - 4), "\r\033[K");
+    EXPECT_EQ(out.find("runs:"), std::string::npos) << out;
 }
 
 struct BadCase {
