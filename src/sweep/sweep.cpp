@@ -2,6 +2,7 @@
 // the runs still to do, the runs, results.tsv and the sheet.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,11 +102,18 @@ void removeLeftovers(const std::string &folder) {
     }
 }
 
-// Runs zorvik-batch once with `args` and returns its status, its output in
-// `output`.
-int runOnce(const std::string &batch, const std::vector<std::string> &args, std::string &output) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
+// Runs zorvik-batch once with `args` and returns its status, with its
+// standard output in `output` and its standard error (where the PLY library
+// says what it could not read) in `errors`.
+int runOnce(const std::string &batch, const std::vector<std::string> &args, std::string &output,
+            std::string &errors) {
+    int out[2], err[2];
+    if (pipe(out) != 0) return -1;
+    if (pipe(err) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return -1;
+    }
     std::vector<std::string> argv{batch};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char *> av;
@@ -113,23 +121,43 @@ int runOnce(const std::string &batch, const std::vector<std::string> &args, std:
     av.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
+        close(out[0]);
+        close(err[0]);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
         const int null = open("/dev/null", O_RDONLY);
         if (null >= 0) dup2(null, STDIN_FILENO);
         execv(av[0], av.data());
         std::printf("cannot start %s: %s\n", av[0], std::strerror(errno));
         _exit(127);
     }
-    close(fds[1]);
+    close(out[1]);
+    close(err[1]);
     if (pid < 0) {
-        close(fds[0]);
+        close(out[0]);
+        close(err[0]);
         return -1;
     }
+    // Both streams at once, so neither can fill up and stall the run.
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string *into[2] = {&output, &errors};
+    int live = 2;
     char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) output.append(buf, n);
-    close(fds[0]);
+    while (live > 0 && poll(fds, 2, -1) >= 0) {
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+            const ssize_t n = read(fds[k].fd, buf, sizeof buf);
+            if (n > 0) {
+                into[k]->append(buf, static_cast<std::size_t>(n));
+            } else {
+                close(fds[k].fd);
+                fds[k].fd = -1;
+                --live;
+            }
+        }
+    }
+    for (const pollfd &f : fds)
+        if (f.fd >= 0) close(f.fd);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
@@ -168,12 +196,13 @@ std::string augmentedMesh(const std::string &batch, const SweepOptions &o,
     }
     std::vector<std::string> args{link, "-n", "0"};
     for (const std::string &i : o.initiators) args.insert(args.end(), {"-i", i});
-    std::string output;
-    const int rc = runOnce(batch, args, output);
+    std::string output, errors;
+    const int rc = runOnce(batch, args, output, errors);
     unlink(link.c_str());
     if (rc != 0) {
         // zorvik-batch names the link; the user knows the mesh by its own path.
         std::string why = lastLine(output);
+        if (!lastLine(errors).empty()) why += " (" + lastLine(errors) + ")";
         for (std::size_t at; (at = why.find(link)) != std::string::npos;)
             why.replace(at, link.size(), o.mesh);
         std::printf("zorvik-sweep: the mesh %s cannot be used: %s\n", o.mesh.c_str(), why.c_str());
