@@ -141,8 +141,8 @@ int parseSweepOptions(int argc, char **argv, SweepOptions &o) {
                    "0,0,0,1.5,0,0, the window's first view)")
         ->type_name("<xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>");
     app.add_option("-o", o.folder,
-                   "the sweep folder, made when missing; it holds the runs' files,\n"
-                   "results.tsv and sheet.png")
+                   "the sweep folder, made when missing (its parent must exist); it\n"
+                   "holds the runs' files, results.tsv and sheet.png")
         ->required()
         ->type_name("<folder>");
     app.add_option("--hosts", o.hosts,
