@@ -292,9 +292,9 @@ int runHosts(const std::string &batch, const SweepOptions &o, const std::string 
         return 1;
     }
     // Every run's arguments are one line of the job list, a tab between two;
-    // parallel reads them as data and quotes each for the host's shell (-q), so
-    // no path is ever taken as shell text or as one of parallel's replacement
-    // strings.
+    // parallel reads them as data and quotes each for the host's shell, and -q
+    // quotes the program's path, so no path is ever taken as shell text or as
+    // one of parallel's replacement strings.
     std::string list;
     for (int index : todo) {
         const std::vector<std::string> args = runArguments(o, mesh, folder, runs[index]);

@@ -213,40 +213,49 @@ TEST(SweepRestart, KilledPartWayRedoesOnlyTheUnfinished) {
 
 // Through GNU parallel with the local login ':' the runs are the same
 // command lines, so the files are byte for byte those of the local sweep (in
-// the same folder: an export names the augmented mesh by its path).
+// the same folder: an export names the augmented mesh by its path). Blanks,
+// quotes, shell characters and parallel's own replacement strings in the
+// names reach zorvik-batch as they are.
 TEST(SweepHosts, LocalLoginGivesTheSameFiles) {
     if (system("command -v parallel > /dev/null") != 0) GTEST_SKIP() << "no GNU parallel";
     const std::string dir = testproc::tempDir();
-    writeTorus(dir + "/t.ply", 16, 8);
+    const std::string mesh = "my torus; $HOME 'q'.ply", folder = "maps {} {.} \"$(x)\" & *";
+    writeTorus(dir + "/" + mesh, 16, 8);
     writeText(dir + "/hosts", ":\n");
-    const std::vector<std::string> args{"t.ply", "--vary", "Ds=0.1:0.2:2", "--vary",
+    const std::string tools = dir + "/tools & $(more)";
+    ASSERT_EQ(mkdir(tools.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(kBatch.c_str(), (tools + "/zorvik batch").c_str()), 0);
+    const std::vector<std::string> args{mesh, "--vary", "Ds=0.1:0.2:2", "--vary",
                                         "p1=0.03:0.05:2", "-n", "200", "-i", "5:white",
-                                        "--size", "40x40", "-o", "maps"};
+                                        "--size", "40x40", "-o", folder,
+                                        "--batch", tools + "/zorvik batch"};
     std::string out;
     ASSERT_EQ(sweep(args, dir, out), 0) << out;
-    ASSERT_EQ(rename((dir + "/maps").c_str(), (dir + "/local").c_str()), 0);
+    const std::string maps = dir + "/" + folder;
+    EXPECT_EQ(testproc::slurp(maps + "/run-0.pattern").rfind(maps + "/mesh_nbs.ply\n", 0), 0u);
+    ASSERT_EQ(rename(maps.c_str(), (dir + "/local").c_str()), 0);
     std::vector<std::string> hosted = args;
     hosted.insert(hosted.end(), {"--hosts", "hosts", "-j", "2"});
     ASSERT_EQ(sweep(hosted, dir, out), 0) << out;
 
     const std::vector<std::string> names = dirEntries(dir + "/local");
-    EXPECT_EQ(dirEntries(dir + "/maps"), names);
+    EXPECT_EQ(dirEntries(maps), names);
     int compared = 0;
     for (const std::string &n : names) {
         const std::string ext = n.substr(n.rfind('.'));
         if (ext != ".pattern" && ext != ".png" && ext != ".params") continue;
-        EXPECT_EQ(testproc::slurp(dir + "/maps/" + n), testproc::slurp(dir + "/local/" + n)) << n;
+        EXPECT_EQ(testproc::slurp(maps + "/" + n), testproc::slurp(dir + "/local/" + n)) << n;
         ++compared;
     }
     EXPECT_EQ(compared, 13);  // 4 runs x 3 files, and the sheet
     // results.tsv agrees but for the seconds.
-    const std::vector<std::string> a = lines(testproc::slurp(dir + "/maps/results.tsv"));
+    const std::vector<std::string> a = lines(testproc::slurp(maps + "/results.tsv"));
     const std::vector<std::string> b = lines(testproc::slurp(dir + "/local/results.tsv"));
     ASSERT_EQ(a.size(), 5u);
     ASSERT_EQ(b.size(), 5u);
     for (std::size_t k = 1; k < a.size(); ++k)
         EXPECT_EQ(a[k].substr(0, a[k].rfind('\t')), b[k].substr(0, b[k].rfind('\t')));
-    for (const std::string &name : dirEntries(dir + "/maps"))
+    for (const std::string &name : dirEntries(maps))
         EXPECT_NE(name[0], '.') << "left behind: " << name;
 }
 
