@@ -33,6 +33,7 @@ struct BatchOptions {
     long long every = 100;            // --every <K>
     bool check = false;               // --check
     bool help = false;                // --help
+    bool version = false;             // --version
 };
 
 // The one-line synopsis.
@@ -49,6 +50,9 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
 
 // Prints the synopsis and the option table (what --help shows).
 void printBatchHelp();
+
+// Prints "zorvik-batch <package version>" (what --version shows).
+void printBatchVersion();
 
 // Prints "zorvik-batch: <fault>; usage: <synopsis>" on one line.
 void printBatchFault(const std::string &fault);
