@@ -42,5 +42,10 @@ of a 3-D object read from a PLY triangle mesh, one cell per triangle. zorvik
 shows the growing pattern lit and shaded in an OpenGL window, where cells can
 be picked as stripe initiators with the mouse; zorvik-batch runs without a
 window for scripts and exports the cells' levels, the mesh with the pattern
-as vertex colours, or a picture drawn off screen.")
+as vertex colours, or a picture drawn off screen; zorvik-sweep maps the
+parameters with many zorvik-batch runs, here or over machines with GNU
+parallel, into a table and a labelled sheet of pictures.")
+# zorvik-sweep sets its sheet's labels in DejaVu Sans, and hands runs to other
+# machines through GNU parallel.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, parallel")
 include(CPack)

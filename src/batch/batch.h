@@ -29,6 +29,8 @@ struct BatchOptions {
     int width = 250, height = 250;    // --size <W>x<H>
     bool hasView = false;             // --view given
     float look[6] = {0, 0, 0, 1.5f, 0, 0};  // --view xangle,yangle,zangle,zoom,atX,atY
+    const char *frames = nullptr;     // --frames <folder>
+    long long every = 100;            // --every <K>
     bool check = false;               // --check
     bool help = false;                // --help
     bool version = false;             // --version
@@ -42,7 +44,8 @@ extern const char *const batchSynopsis;
 // is not a whole number from 0 up, more than 10 initiators, a step count that
 // is not a whole number, no mesh or two meshes, --check with a run option, a
 // picture size that is not <W>x<H> of whole numbers, a view that is not six
-// numbers, --size or --view without --png).
+// numbers, --size or --view without --png or --frames, --every that is not a
+// whole number from 1 or comes without --frames, --frames with --check).
 bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &fault);
 
 // Prints the synopsis and the option table (what --help shows).
@@ -71,6 +74,18 @@ void holdInitiators(const std::vector<BatchInitiator> &cells);
 // The first cell, in cell order, whose g1, g2, r, s1 or s2 is not finite, or
 // -1 when every level is finite. `species` and `value` tell which level it is.
 int firstNonFinite(const char *&species, float &value);
+
+// ---- Time-lapse ----
+
+// The path of the time-lapse frame of `step` in `folder`: "frame-" and the
+// step, zero-padded to the digits of `last` (the run's final step) so that the
+// names sort in step order, then ".png".
+std::string framePath(const char *folder, long long step, long long last);
+
+// Makes `folder` for the frames when it does not exist (one level, like
+// mkdir). Returns false after printing one line when it cannot be made or is
+// no folder.
+bool makeFrameFolder(const char *folder);
 
 // ---- Coloured mesh ----
 

@@ -13,7 +13,8 @@
 const char *const batchSynopsis =
     "zorvik-batch <plyfile> [-p <paramfile>] [-n <steps>] [-i <cell>:white|black]... "
     "[-e <pattern file>] [--ply <coloured mesh>] [--png <image.png> [--size <W>x<H>] "
-    "[--view <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>]] [--check]";
+    "[--view <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>]] [--frames <folder> [--every <K>]] "
+    "[--check]";
 
 namespace {
 
@@ -71,12 +72,14 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
     o = BatchOptions();
     bool runOption = false;  // -n, -i, -e, --ply or --png: the things --check does not do
     bool sized = false;
+    bool everyGiven = false;
     for (int a = 1; a < argc; ++a) {
         const char *arg = argv[a];
         const bool takesValue = std::strcmp(arg, "-p") == 0 || std::strcmp(arg, "-n") == 0 ||
                                 std::strcmp(arg, "-i") == 0 || std::strcmp(arg, "-e") == 0 ||
                                 std::strcmp(arg, "--ply") == 0 || std::strcmp(arg, "--png") == 0 ||
-                                std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--view") == 0;
+                                std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--view") == 0 ||
+                                std::strcmp(arg, "--frames") == 0 || std::strcmp(arg, "--every") == 0;
         if (takesValue && a + 1 >= argc) {
             fault = "option " + std::string(arg) + " needs a value";
             return false;
@@ -98,6 +101,19 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
         } else if (std::strcmp(arg, "--png") == 0) {
             o.picture = argv[++a];
             runOption = true;
+        } else if (std::strcmp(arg, "--frames") == 0) {
+            o.frames = argv[++a];
+            if (*o.frames == '\0') {
+                fault = "the frame folder \"\" is empty; name a folder";
+                return false;
+            }
+        } else if (std::strcmp(arg, "--every") == 0) {
+            const char *v = argv[++a];
+            if (!wholeNumber(v, LLONG_MAX, o.every) || o.every == 0) {
+                fault = "the frame interval " + quoted(v) + " is not a whole number of steps from 1";
+                return false;
+            }
+            everyGiven = true;
         } else if (std::strcmp(arg, "--size") == 0) {
             const char *v = argv[++a];
             if (!pictureSize(v, o.width, o.height)) {
@@ -163,7 +179,15 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
         fault = "--check only reads the mesh; it takes no -n, -i, -e, --ply or --png";
         return false;
     }
-    if ((sized || o.hasView) && o.picture == nullptr) {
+    if (o.check && o.frames != nullptr) {
+        fault = "--check only reads the mesh; it takes no --frames";
+        return false;
+    }
+    if (everyGiven && o.frames == nullptr) {
+        fault = "--every sets the interval of the --frames pictures; give --frames too";
+        return false;
+    }
+    if ((sized || o.hasView) && o.picture == nullptr && o.frames == nullptr) {
         fault = "--size and --view describe the --png picture; give --png too";
         return false;
     }
@@ -193,6 +217,12 @@ void printBatchHelp() {
         "  --view <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>\n"
         "                         the picture's view, as the window's keys set it\n"
         "                         (default 0,0,0,1.5,0,0, the window's first view)\n"
+        "  --frames <folder>      time-lapse: draw the pattern, as --png does, into\n"
+        "                         <folder>/frame-<step>.png at step 0, every K steps and\n"
+        "                         the last step, each as the run reaches it; steps are\n"
+        "                         zero-padded so the names sort in step order; the folder\n"
+        "                         is made when missing; --size and --view apply\n"
+        "  --every <K>            steps between frames (default 100)\n"
         "  --check                report on the mesh and the parameters' stability,\n"
         "                         writing nothing; status 0 when the mesh can be simulated\n"
         "  --help                 this table\n"

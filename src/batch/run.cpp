@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 #include "bands/bands.h"
 #include "batch/batch.h"
 #include "offscreen/offscreen.h"
@@ -85,6 +89,27 @@ bool allFinite(long long step) {
 
 }  // namespace
 
+std::string framePath(const char *folder, long long step, long long last) {
+    const int digits = static_cast<int>(std::to_string(last).size());
+    char name[64];
+    std::snprintf(name, sizeof name, "frame-%0*lld.png", digits, step);
+    return std::string(folder) + "/" + name;
+}
+
+bool makeFrameFolder(const char *folder) {
+    struct stat st;
+    if (stat(folder, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        std::printf("The frame folder %s is not a folder.\n", folder);
+        return false;
+    }
+    if (mkdir(folder, 0777) != 0) {
+        std::printf("Cannot make the frame folder %s: %s.\n", folder, std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 int runBatch(int argc, char **argv) {
     BatchOptions o;
     std::string fault;
@@ -137,15 +162,39 @@ int runBatch(int argc, char **argv) {
     runningRD = 1;
 
     if (!allFinite(0)) return 3;
+    // Time-lapse frames: the initial state, every K steps and the last step,
+    // each drawn as the run reaches it.
+    long long frames = 0;
+    auto frame = [&](long long step) {
+        if (o.frames == nullptr || (step % o.every != 0 && step != o.steps)) return true;
+        if (o.hasView) {
+            xangle = o.look[0];
+            yangle = o.look[1];
+            zangle = o.look[2];
+            zoom = o.look[3];
+            atX = o.look[4];
+            atY = o.look[5];
+        }
+        if (!renderPNG(framePath(o.frames, step, o.steps).c_str(), o.width, o.height)) return false;
+        ++frames;
+        return true;
+    };
+    if (o.frames != nullptr && !makeFrameFolder(o.frames)) return 1;
+    if (!frame(0)) return 1;
     progressStart(o.steps);
     for (long long step = 1; step <= o.steps; ++step) {
         updateConc();
         if (!allFinite(step)) return 3;
+        if (!frame(step)) {
+            progressEnd();
+            return 1;
+        }
         progressStep(step);
     }
     progressEnd();
     std::printf("%lld steps done.\n", o.steps);
     if (o.steps > 0) std::fputs(bandLine(measureBands()).c_str(), stdout);
+    if (o.frames != nullptr) std::printf("%lld frames written to %s.\n", frames, o.frames);
 
     if (o.pattern != nullptr) {
         const int err = writeConc(o.pattern);

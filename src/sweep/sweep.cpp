@@ -1,0 +1,359 @@
+// The sweep from start to end: the folder, the augmented mesh derived once,
+// the runs still to do, the runs, results.tsv and the sheet.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sweep/sweep.h"
+
+namespace {
+
+std::string readFile(const std::string &path, bool *ok = nullptr) {
+    std::string text;
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (ok != nullptr) *ok = f != nullptr;
+    if (f == nullptr) return text;
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+bool exists(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string absolute(const std::string &path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return path;
+    return std::string(cwd) + "/" + path;
+}
+
+// The parameters not varied: the defaults, then the parameter file read as
+// zorvik reads it (the values before the first that does not convert).
+bool baseParameters(const std::string &path, float base[5]) {
+    const float defaults[5] = {0.04f, 0.06f, 0.04f, 0.05f, 0.2f};
+    for (int k = 0; k < 5; ++k) base[k] = defaults[k];
+    if (path.empty()) return true;
+    std::FILE *f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) {
+        std::printf("zorvik-sweep: cannot read the parameter file %s: %s\n", path.c_str(),
+                    std::strerror(errno));
+        return false;
+    }
+    if (std::fscanf(f, "%f\n%f\n%f\n%f\n%f", &base[0], &base[1], &base[2], &base[3], &base[4]) <
+        0) {
+    }
+    std::fclose(f);
+    return true;
+}
+
+// What makes two sweeps the same: every setting that changes a run's files.
+std::string describe(const SweepOptions &o, const std::string &mesh, const float base[5]) {
+    std::string d = "mesh\t" + mesh + "\nsteps\t" + std::to_string(o.steps) + "\ninitiators\t";
+    for (const std::string &i : o.initiators) d += i + " ";
+    d += "\nsize\t" + o.size + "\nview\t" + o.view + "\nparameters\t";
+    for (int k = 0; k < 5; ++k) d += paramText(base[k]) + " ";
+    for (const Vary &v : o.vary)
+        d += std::string("\nvary\t") + kParamNames[v.param] + "=" + paramText(v.from) + ":" +
+             paramText(v.to) + ":" + std::to_string(v.count);
+    return d + "\n";
+}
+
+// Removes the fresh files an interrupted sweep, or its runs, left beside the
+// files they were writing (hidden names from tempBeside), and the hosts
+// path's working files.
+void removeLeftovers(const std::string &folder) {
+    DIR *d = opendir(folder.c_str());
+    if (d == nullptr) return;
+    std::vector<std::string> names;
+    while (dirent *e = readdir(d)) {
+        const std::string n = e->d_name;
+        for (const char *p : {".run-", ".results.tsv.", ".sheet.png.", ".mesh", ".sweep-"})
+            if (n.rfind(p, 0) == 0) names.push_back(n);
+    }
+    closedir(d);
+    for (const std::string &n : names) {
+        const std::string path = folder + "/" + n;
+        if (n == ".sweep-output") {
+            DIR *out = opendir(path.c_str());
+            std::vector<std::string> inner;
+            while (dirent *e = out != nullptr ? readdir(out) : nullptr)
+                if (e->d_name[0] != '.') inner.push_back(e->d_name);
+            if (out != nullptr) closedir(out);
+            for (const std::string &i : inner) unlink((path + "/" + i).c_str());
+            rmdir(path.c_str());
+        } else {
+            unlink(path.c_str());
+        }
+    }
+}
+
+// Runs zorvik-batch once with `args` and returns its status, with its
+// standard output in `output` and its standard error (where the PLY library
+// says what it could not read) in `errors`.
+int runOnce(const std::string &batch, const std::vector<std::string> &args, std::string &output,
+            std::string &errors) {
+    int out[2], err[2];
+    if (pipe(out) != 0) return -1;
+    if (pipe(err) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return -1;
+    }
+    std::vector<std::string> argv{batch};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char *> av;
+    for (const std::string &a : argv) av.push_back(const_cast<char *>(a.c_str()));
+    av.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        close(err[0]);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        const int null = open("/dev/null", O_RDONLY);
+        if (null >= 0) dup2(null, STDIN_FILENO);
+        execv(av[0], av.data());
+        std::printf("cannot start %s: %s\n", av[0], std::strerror(errno));
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    if (pid < 0) {
+        close(out[0]);
+        close(err[0]);
+        return -1;
+    }
+    // Both streams at once, so neither can fill up and stall the run.
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string *into[2] = {&output, &errors};
+    int live = 2;
+    char buf[4096];
+    while (live > 0 && poll(fds, 2, -1) >= 0) {
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+            const ssize_t n = read(fds[k].fd, buf, sizeof buf);
+            if (n > 0) {
+                into[k]->append(buf, static_cast<std::size_t>(n));
+            } else {
+                close(fds[k].fd);
+                fds[k].fd = -1;
+                --live;
+            }
+        }
+    }
+    for (const pollfd &f : fds)
+        if (f.fd >= 0) close(f.fd);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
+std::string lastLine(const std::string &text) {
+    std::string t = text;
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    const std::size_t nl = t.rfind('\n');
+    return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+// The mesh every run reads: the mesh itself when it has neighbours and
+// normals, else <folder>/mesh_nbs.ply, derived here once (or kept from an
+// earlier start of the same sweep). zorvik-batch derives it from a link to
+// the mesh inside the folder, so nothing is written beside the user's mesh
+// and no two runs ever write it. Returns the path, or an empty string after
+// printing one line; `status` is then 1, or 2 when zorvik-batch refused the
+// command line (an initiator cell beyond the mesh).
+std::string augmentedMesh(const std::string &batch, const SweepOptions &o,
+                          const std::string &mesh, const std::string &folder, int &status) {
+    const std::string base = mesh.substr(mesh.rfind('/') + 1);
+    const std::size_t dot = base.rfind('.');
+    const std::string link =
+        folder + "/mesh" + (dot != std::string::npos && dot > 0 ? base.substr(dot) : ".ply");
+    // zorvik-batch's rule: the path less its last four characters, "_nbs.ply".
+    const std::string derived = link.substr(0, link.size() - 4) + "_nbs.ply";
+    if (exists(derived)) return derived;
+
+    unlink(link.c_str());
+    if (symlink(mesh.c_str(), link.c_str()) != 0) {
+        std::printf("zorvik-sweep: cannot write in the folder %s: %s\n", folder.c_str(),
+                    std::strerror(errno));
+        status = 1;
+        return std::string();
+    }
+    std::vector<std::string> args{link, "-n", "0"};
+    for (const std::string &i : o.initiators) args.insert(args.end(), {"-i", i});
+    std::string output, errors;
+    const int rc = runOnce(batch, args, output, errors);
+    unlink(link.c_str());
+    if (rc != 0) {
+        // zorvik-batch names the link; the user knows the mesh by its own path.
+        std::string why = lastLine(output);
+        if (!lastLine(errors).empty()) why += " (" + lastLine(errors) + ")";
+        for (std::size_t at; (at = why.find(link)) != std::string::npos;)
+            why.replace(at, link.size(), o.mesh);
+        std::printf("zorvik-sweep: the mesh %s cannot be used: %s\n", o.mesh.c_str(), why.c_str());
+        status = rc == 2 ? 2 : 1;
+        return std::string();
+    }
+    if (exists(derived)) return derived;
+    if (output.find("does not contain neighbours") != std::string::npos) {
+        std::printf("zorvik-sweep: the augmented mesh %s could not be written: %s\n",
+                    derived.c_str(), lastLine(output).c_str());
+        status = 1;
+        return std::string();
+    }
+    return mesh;  // it has neighbours and normals: read as it is
+}
+
+}  // namespace
+
+int runSweep(int argc, char **argv) {
+    SweepOptions o;
+    const int parsed = parseSweepOptions(argc, argv, o);
+    if (parsed >= 0) return parsed;
+
+    float base[5];
+    if (!baseParameters(o.params, base)) return 1;
+    const std::string mesh = absolute(o.mesh);
+    std::string folder = absolute(o.folder);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (!o.hosts.empty())
+        for (const std::string *p : {&mesh, static_cast<const std::string *>(&folder)})
+            if (p->find_first_of("\t\n") != std::string::npos) {
+                std::printf("zorvik-sweep: with --hosts, the path %s may hold no tab or line "
+                            "end; see zorvik-sweep --help\n",
+                            p->c_str());
+                return 2;
+            }
+    if (!o.hosts.empty() && access(o.hosts.c_str(), R_OK) != 0) {
+        std::printf("zorvik-sweep: cannot read the ssh login file %s: %s\n", o.hosts.c_str(),
+                    std::strerror(errno));
+        return 1;
+    }
+    const std::string batch = findBatch(o.batch);
+    if (batch.empty() || access(batch.c_str(), X_OK) != 0) {
+        std::printf("zorvik-sweep: %s%s; install it beside zorvik-sweep or on PATH, or give "
+                    "--batch\n",
+                    batch.empty() ? "no zorvik-batch beside zorvik-sweep or on PATH"
+                                  : ("cannot run the zorvik-batch program " + batch).c_str(),
+                    batch.empty() ? "" : (std::string(": ") + std::strerror(errno)).c_str());
+        return 1;
+    }
+
+    // The folder: made when missing, taken back when the sweep cannot start.
+    bool made = false;
+    struct stat st;
+    if (stat(folder.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) {
+            std::printf("zorvik-sweep: %s is not a folder\n", o.folder.c_str());
+            return 1;
+        }
+    } else if (mkdir(folder.c_str(), 0777) != 0) {
+        std::printf("zorvik-sweep: cannot make the folder %s: %s\n", o.folder.c_str(),
+                    std::strerror(errno));
+        return 1;
+    } else {
+        made = true;
+    }
+    auto giveUp = [&](int status) {
+        if (made) rmdir(folder.c_str());
+        return status;
+    };
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        std::printf("zorvik-sweep: cannot write in the folder %s: %s\n", o.folder.c_str(),
+                    std::strerror(errno));
+        return giveUp(1);
+    }
+
+    // A folder holds one sweep: its settings are kept in sweep.txt, and a
+    // start with other settings would mix two sweeps' files.
+    const std::string description = describe(o, mesh, base);
+    const std::string record = folder + "/sweep.txt";
+    bool had = false;
+    const std::string before = readFile(record, &had);
+    if (had && before != description) {
+        std::printf("zorvik-sweep: the folder %s holds another sweep (see its sweep.txt); "
+                    "give another folder\n",
+                    o.folder.c_str());
+        return 1;
+    }
+    removeLeftovers(folder);
+
+    int status = 0;
+    const std::string runMesh = augmentedMesh(batch, o, mesh, folder, status);
+    if (runMesh.empty()) return giveUp(status);
+    if (!had) {
+        const int err = writeWhole(record, description);
+        if (err != 0) {
+            std::printf("zorvik-sweep: cannot write %s: %s\n", record.c_str(), std::strerror(err));
+            return giveUp(1);
+        }
+    }
+
+    // The runs still to do: those without a complete log from a run of the
+    // same parameters.
+    const std::vector<RunSpec> runs = gridRuns(o, base);
+    std::vector<RunResult> results(runs.size());
+    std::vector<int> todo;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const std::string stem = folder + "/" + runs[k].name;
+        std::string params;
+        for (const std::string &v : runs[k].values) params += v + "\n";
+        const RunResult r = readRunLog(readFile(stem + ".log"));
+        if (r.finished && readFile(stem + ".params") == params) {
+            results[k] = r;
+            continue;
+        }
+        const int err = writeWhole(stem + ".params", params);
+        if (err != 0) {
+            std::printf("zorvik-sweep: cannot write %s.params: %s\n", stem.c_str(),
+                        std::strerror(err));
+            return 1;
+        }
+        todo.push_back(static_cast<int>(k));
+    }
+    const std::size_t reused = runs.size() - todo.size();
+    std::printf("zorvik-sweep: %zu runs of %lld steps in %s", runs.size(), o.steps,
+                o.folder.c_str());
+    if (reused > 0) std::printf(", %zu of them done before", reused);
+    std::printf("\n");
+
+    const int rc = todo.empty()        ? 0
+                   : o.hosts.empty()   ? runLocal(batch, o, runMesh, folder, runs, todo, results)
+                                       : runHosts(batch, o, runMesh, folder, runs, todo, results);
+    if (rc == 130) {
+        // The stopped runs' fresh files go too.
+        removeLeftovers(folder);
+        int done = 0;
+        for (const RunResult &r : results) done += r.finished ? 1 : 0;
+        std::printf("zorvik-sweep: interrupted with %d of %zu runs done; the same command "
+                    "does the rest\n",
+                    done, runs.size());
+        return rc;
+    }
+    if (rc != 0) return rc;
+
+    if (!writeResults(folder, o, runs, results)) return 1;
+    if (!drawSheet(folder, o, base, runs, results)) return 1;
+    int blown = 0;
+    for (const RunResult &r : results) blown += r.status == 3 ? 1 : 0;
+    std::printf("zorvik-sweep: done: %zu runs", runs.size());
+    if (blown > 0) std::printf(", %d of them unstable (status 3)", blown);
+    std::printf("; %s/results.tsv and %s/sheet.png written\n", o.folder.c_str(),
+                o.folder.c_str());
+    return 0;
+}
