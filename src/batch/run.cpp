@@ -103,7 +103,7 @@ int runBatch(int argc, char **argv) {
                        const_cast<char *>(o.params)};
     readParameters(o.params != nullptr ? 4 : 2, layout);
 
-    readPLY();
+    loadMesh();
     for (const BatchInitiator &c : o.initiators)
         if (c.cell >= nfaces) {
             char line[160];

@@ -398,7 +398,9 @@ bool hasPlyMagic(const char *path) {
     return head[3] == '\n' || (head[3] == '\r' && n == 5 && head[4] == '\n');
 }
 
-bool importSurface(const char *path, Surface &out, ImportReport &report, std::string &error) {
+namespace {
+
+bool importInto(const char *path, Surface &out, ImportReport &report, std::string &error) {
     report = ImportReport{};
     error.clear();
     // Opened here first so that a missing or unreadable file gets the system's
@@ -440,4 +442,13 @@ bool importSurface(const char *path, Surface &out, ImportReport &report, std::st
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool importSurface(const char *path, Surface &out, ImportReport &report, std::string &error) {
+    const bool done = importInto(path, out, report, error);
+    // Every refusal reads as a sentence, whether or not assimp's reason ends one.
+    if (!done && (error.empty() || error.back() != '.')) error += '.';
+    return done;
 }

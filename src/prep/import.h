@@ -42,8 +42,8 @@ bool hasPlyMagic(const char *path);
 // "vertex_index") of any length, cut as a fan from their first corner; faces
 // of fewer than three corners are skipped as lines or points.
 //
-// Returns false with `error` set to one line (no line end) naming the file and
-// what is wrong: it cannot be opened, it is malformed (assimp's or the PLY
+// Returns false with `error` set to one sentence (no line end) naming the file
+// and what is wrong: it cannot be opened, it is malformed (assimp's or the PLY
 // library's reason; a corner out of range; a coordinate that is not finite),
 // or it holds no triangles (points or lines only). assimp prints nothing.
 bool importSurface(const char *path, Surface &out, ImportReport &report, std::string &error);

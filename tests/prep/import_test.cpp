@@ -156,23 +156,23 @@ TEST_P(Refusals, OneLineNamingTheFile) {
 }
 
 std::string noTriangles(const std::string &path) {
-    return "Error in " + path + ": it holds no triangles, only points or lines";
+    return "Error in " + path + ": it holds no triangles, only points or lines.";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Import, Refusals,
     testing::Values(
         Refusal{"Missing", fixture("none.stl"),
-                "Error in " + fixture("none.stl") + ": it cannot be opened (No such file or directory)",
+                "Error in " + fixture("none.stl") + ": it cannot be opened (No such file or directory).",
                 false},
-        Refusal{"Folder", FIXTURES, std::string("Error in ") + FIXTURES + ": it cannot be read (Is a directory)",
+        Refusal{"Folder", FIXTURES, std::string("Error in ") + FIXTURES + ": it cannot be read (Is a directory).",
                 false},
         Refusal{"PointsObj", fixture("points.obj"), noTriangles(fixture("points.obj")), false},
         Refusal{"LinesObj", fixture("lines.obj"), noTriangles(fixture("lines.obj")), false},
         Refusal{"PointsPly", fixture("points.ply"), noTriangles(fixture("points.ply")), false},
         Refusal{"PlyCornerOutOfRange", fixture("bad_corner.ply"),
                 "Error in " + fixture("bad_corner.ply") +
-                    ": malformed PLY file: face 0 names vertex 7 in a mesh of 3 vertices",
+                    ": malformed PLY file: face 0 names vertex 7 in a mesh of 3 vertices.",
                 false},
         Refusal{"TruncatedStl", fixture("truncated.stl"),
                 "Error in " + fixture("truncated.stl") + ": it cannot be read as a mesh: ", true},
