@@ -13,6 +13,7 @@
 #include <exception>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -282,7 +283,8 @@ std::string formatName(const Assimp::Importer &importer) {
 }
 
 // Each node's meshes, placed by the product of the transforms from the root
-// down to it. The walk uses its own stack, so a deep tree cannot exhaust the
+// down to it, from a scene that checkScene has passed (and the triangulation
+// kept so). The walk uses its own stack, so a deep tree cannot exhaust the
 // call stack.
 bool gatherScene(const aiScene *scene, const char *path, Gathered &g, ImportReport &report,
                  std::string &error) {
@@ -299,13 +301,6 @@ bool gatherScene(const aiScene *scene, const char *path, Gathered &g, ImportRepo
         const Matrix m = times(v.transform, toMatrix(v.node->mTransformation));
         for (unsigned i = 0; i < v.node->mNumMeshes; ++i) {
             const unsigned which = v.node->mMeshes[i];
-            if (which >= scene->mNumMeshes || scene->mMeshes[which] == nullptr) {
-                char line[160];
-                std::snprintf(line, sizeof line, "a node names mesh %u of %u", which,
-                              scene->mNumMeshes);
-                error = fileLine(path, std::string("malformed file: ") + line);
-                return false;
-            }
             const aiMesh *mesh = scene->mMeshes[which];
             ++report.meshes;
             const long base = static_cast<long>(g.points.size());
@@ -330,14 +325,6 @@ bool gatherScene(const aiScene *scene, const char *path, Gathered &g, ImportRepo
                     ++report.skipped;
                     continue;
                 }
-                for (unsigned k = 0; k < face.mNumIndices; ++k)
-                    if (face.mIndices[k] >= mesh->mNumVertices) {
-                        char line[160];
-                        std::snprintf(line, sizeof line, "mesh %u face %u names point %u of %u",
-                                      which, f, face.mIndices[k], mesh->mNumVertices);
-                        error = fileLine(path, std::string("malformed file: ") + line);
-                        return false;
-                    }
                 for (unsigned k = 1; k + 1 < face.mNumIndices; ++k)
                     g.triangles.push_back({base + face.mIndices[0], base + face.mIndices[k],
                                            base + face.mIndices[k + 1]});
@@ -349,22 +336,80 @@ bool gatherScene(const aiScene *scene, const char *path, Gathered &g, ImportRepo
     return true;
 }
 
-// Faces of more than three corners in the scene's meshes, each counted once
-// per mesh (before triangulation).
-long countPolygons(const aiScene *scene) {
-    long n = 0;
-    for (unsigned i = 0; i < scene->mNumMeshes; ++i)
-        if (const aiMesh *mesh = scene->mMeshes[i])
-            for (unsigned f = 0; f < mesh->mNumFaces; ++f)
-                if (mesh->mFaces[f].mNumIndices > 3) ++n;
-    return n;
+std::string malformed(const char *path, const char *format, unsigned a, unsigned b = 0,
+                      unsigned c = 0, unsigned d = 0) {
+    char line[200];
+    std::snprintf(line, sizeof line, format, a, b, c, d);
+    return fileLine(path, std::string("malformed file: ") + line);
+}
+
+// What assimp's own validation would check, less its refusal of meshes without
+// faces (a point cloud is refused later as holding no triangles): every mesh
+// and face has its arrays, every corner is a point of its mesh, every node its
+// mesh and child lists, every mesh a node names exists, and the node tree has
+// no loop. Counts the faces of more than three corners (once per mesh, before
+// triangulation) into `polygons`.
+bool checkScene(const aiScene *scene, const char *path, long &polygons, std::string &error) {
+    if (scene->mNumMeshes > 0 && scene->mMeshes == nullptr) {
+        error = malformed(path, "it declares %u meshes and holds none", scene->mNumMeshes);
+        return false;
+    }
+    polygons = 0;
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
+        const aiMesh *mesh = scene->mMeshes[i];
+        if (mesh == nullptr || (mesh->mNumVertices > 0 && mesh->mVertices == nullptr) ||
+            (mesh->mNumFaces > 0 && mesh->mFaces == nullptr)) {
+            error = malformed(path, "mesh %u lacks its points or faces", i);
+            return false;
+        }
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            const aiFace &face = mesh->mFaces[f];
+            if (face.mNumIndices > 0 && face.mIndices == nullptr) {
+                error = malformed(path, "mesh %u face %u lacks its corners", i, f);
+                return false;
+            }
+            if (face.mNumIndices > 3) ++polygons;
+            for (unsigned k = 0; k < face.mNumIndices; ++k)
+                if (face.mIndices[k] >= mesh->mNumVertices) {
+                    error = malformed(path, "mesh %u face %u names point %u of %u", i, f,
+                                      face.mIndices[k], mesh->mNumVertices);
+                    return false;
+                }
+        }
+    }
+    std::unordered_set<const aiNode *> seen;
+    std::vector<const aiNode *> stack;
+    if (scene->mRootNode != nullptr) stack.push_back(scene->mRootNode);
+    while (!stack.empty()) {
+        const aiNode *node = stack.back();
+        stack.pop_back();
+        if (!seen.insert(node).second) {
+            error = fileLine(path, "malformed file: its node tree loops");
+            return false;
+        }
+        if ((node->mNumMeshes > 0 && node->mMeshes == nullptr) ||
+            (node->mNumChildren > 0 && node->mChildren == nullptr)) {
+            error = fileLine(path, "malformed file: a node lacks its mesh or child list");
+            return false;
+        }
+        for (unsigned i = 0; i < node->mNumMeshes; ++i)
+            if (node->mMeshes[i] >= scene->mNumMeshes) {
+                error = malformed(path, "a node names mesh %u of %u", node->mMeshes[i],
+                                  scene->mNumMeshes);
+                return false;
+            }
+        for (unsigned c = 0; c < node->mNumChildren; ++c)
+            if (node->mChildren[c] != nullptr) stack.push_back(node->mChildren[c]);
+    }
+    return true;
 }
 
 bool importAssimp(const char *path, Gathered &g, ImportReport &report, std::string &error) {
     Assimp::Importer importer;
     // No logger is attached, so assimp's messages go nowhere; its reason for a
-    // failure comes back through GetErrorString.
-    const aiScene *scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+    // failure comes back through GetErrorString. checkScene stands in for
+    // assimp's validation before the triangulation walks the data.
+    const aiScene *scene = importer.ReadFile(path, 0);
     if (scene == nullptr) {
         std::string why = importer.GetErrorString();
         while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == ' '))
@@ -376,7 +421,7 @@ bool importAssimp(const char *path, Gathered &g, ImportReport &report, std::stri
         return false;
     }
     report.format = formatName(importer);
-    report.polygons = countPolygons(scene);
+    if (!checkScene(scene, path, report.polygons, error)) return false;
     scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
     if (scene == nullptr) {
         error = fileLine(path, std::string("its polygons cannot be cut into triangles: ") +

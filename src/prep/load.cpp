@@ -89,8 +89,10 @@ void loadAnyMesh() {
     std::printf("%s", describeImport(filename, report).c_str());
     // The repair of zorvik-prep --no-remesh: its default options.
     RepairCounts counts;
-    if (!repairSurface(s, RepairOptions{}, counts, error))
+    if (!repairSurface(s, RepairOptions{}, counts, error)) {
+        if (error.empty() || error.back() != '.') error += '.';
         stop(std::string("Error in ") + filename + ": " + error);
+    }
     std::printf("%s", describeRepair(counts).c_str());
     const std::string nbs = importedNbsPath(filename);
     nbsfile = static_cast<char *>(std::calloc(nbs.size() + 1, 1));
