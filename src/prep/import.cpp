@@ -98,11 +98,79 @@ std::string fileLine(const char *path, const std::string &what) {
 
 // ---- PLY through our own library ----
 
+// Cuts a planar polygon (corners `c[0..n)` of `points`, n > 3) into n - 2
+// triangles by clipping ears, in the plane across the largest component of
+// its Newell normal, so concave polygons stay inside their outline. Each
+// triangle keeps the polygon's winding. A polygon with no ear left (one that
+// crosses itself, or spans no area) has its rest cut as a fan, and so has a
+// polygon of more than kMaxClipped corners, whose clipping (quadratic to cubic
+// in its corners) could take too long: such polygons are in practice convex
+// caps, for which a fan is right.
+constexpr std::size_t kMaxClipped = 256;
+
+void cutPolygon(const std::vector<Point> &points, const long *c, std::size_t n,
+                std::vector<std::array<long, 3>> &out) {
+    auto at = [&](std::size_t k) -> const Point & {
+        return points[static_cast<std::size_t>(c[k])];
+    };
+    double normal[3] = {0, 0, 0};
+    for (std::size_t k = 0; k < n; ++k) {
+        const Point &a = at(k), &b = at((k + 1) % n);
+        normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    int drop = 0;
+    for (int a = 1; a < 3; ++a)
+        if (std::fabs(normal[a]) > std::fabs(normal[drop])) drop = a;
+    const int u = (drop + 1) % 3, v = (drop + 2) % 3;
+    // Seen from the side the normal points to, the polygon turns counter-
+    // clockwise in (u, v) when that component is positive.
+    const double turn = normal[drop] >= 0 ? 1.0 : -1.0;
+    auto cross = [&](long o, long a, long b) {
+        const Point &po = points[static_cast<std::size_t>(o)];
+        const Point &pa = points[static_cast<std::size_t>(a)];
+        const Point &pb = points[static_cast<std::size_t>(b)];
+        return turn * ((pa[static_cast<std::size_t>(u)] - po[static_cast<std::size_t>(u)]) *
+                           (pb[static_cast<std::size_t>(v)] - po[static_cast<std::size_t>(v)]) -
+                       (pa[static_cast<std::size_t>(v)] - po[static_cast<std::size_t>(v)]) *
+                           (pb[static_cast<std::size_t>(u)] - po[static_cast<std::size_t>(u)]));
+    };
+    std::vector<long> rest(c, c + n);
+    if (normal[drop] != 0 && n <= kMaxClipped)
+        while (rest.size() > 3) {
+            const std::size_t m = rest.size();
+            bool clipped = false;
+            for (std::size_t k = 0; k < m && !clipped; ++k) {
+                const long a = rest[(k + m - 1) % m], b = rest[k], d = rest[(k + 1) % m];
+                if (cross(a, b, d) <= 0) continue;  // a reflex or flat corner
+                bool empty = true;
+                for (std::size_t q = 0; q < m && empty; ++q) {
+                    const long x = rest[q];
+                    if (x == a || x == b || x == d) continue;
+                    if (cross(a, b, x) >= 0 && cross(b, d, x) >= 0 && cross(d, a, x) >= 0)
+                        empty = false;
+                }
+                if (!empty) continue;
+                out.push_back({a, b, d});
+                rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
+                clipped = true;
+            }
+            if (!clipped) break;
+        }
+    for (std::size_t k = 1; k + 1 < rest.size(); ++k) out.push_back({rest[0], rest[k], rest[k + 1]});
+}
+
+struct PlyFace {
+    long record;      // the face's record in the file
+    std::size_t start;  // its first corner in PlyRead::corners
+    long count;       // its corners
+};
+
 struct PlyRead {
-    Gathered g;
-    std::vector<long> polygon;   // corners of the face being read
-    std::vector<long> faceOf;    // the face record of each triangle
-    long declared = 0;           // its list length
+    std::vector<Point> points;
+    std::vector<long> corners;   // the corners of every face of three or more, in order
+    std::vector<PlyFace> faces;
     long polygons = 0, skipped = 0;
     std::string fault;           // the first thing found wrong with a value
     std::string libraryError;    // the first message of the PLY library
@@ -120,7 +188,7 @@ int plyVertex(p_ply_argument argument) {
     long axis = 0, instance = 0;
     ply_get_argument_user_data(argument, &data, &axis);
     ply_get_argument_element(argument, nullptr, &instance);
-    auto &points = static_cast<PlyRead *>(data)->g.points;
+    auto &points = static_cast<PlyRead *>(data)->points;
     // Records arrive in order, so the table grows with the data, never with
     // the header's declared count.
     if (static_cast<std::size_t>(instance) >= points.size())
@@ -137,14 +205,17 @@ int plyFace(p_ply_argument argument) {
     ply_get_argument_property(argument, nullptr, &length, &index);
     ply_get_argument_element(argument, nullptr, &instance);
     auto *r = static_cast<PlyRead *>(data);
-    const double value = ply_get_argument_value(argument);
     if (index < 0) {
-        r->polygon.clear();
-        r->declared = length;
-        if (length < 3) ++r->skipped;
-        if (length > 3) ++r->polygons;
+        if (length < 3) {
+            ++r->skipped;
+        } else {
+            if (length > 3) ++r->polygons;
+            r->faces.push_back({instance, r->corners.size(), length});
+        }
         return 1;
     }
+    if (length < 3) return 1;
+    const double value = ply_get_argument_value(argument);
     if (!std::isfinite(value) || value != std::trunc(value) || value < 0 || value > 2147483647.0) {
         if (r->fault.empty()) {
             char line[160];
@@ -152,14 +223,9 @@ int plyFace(p_ply_argument argument) {
                           instance, value);
             r->fault = line;
         }
-        return 1;
+        return 0;
     }
-    r->polygon.push_back(static_cast<long>(value));
-    if (index == r->declared - 1 && r->declared >= 3)
-        for (std::size_t k = 1; k + 1 < r->polygon.size(); ++k) {
-            r->g.triangles.push_back({r->polygon[0], r->polygon[k], r->polygon[k + 1]});
-            r->faceOf.push_back(instance);
-        }
+    r->corners.push_back(static_cast<long>(value));
     return 1;
 }
 
@@ -187,32 +253,33 @@ bool importPly(const char *path, Gathered &g, ImportReport &report, std::string 
         error = fileLine(path, "malformed PLY file: the vertex element lacks one of x, y, z");
         return false;
     }
-    if (!ply_read(ply)) {
-        ply_close(ply);
-        error = fileLine(path, "malformed PLY file: " + r.libraryError);
-        return false;
-    }
+    const bool read = ply_read(ply) != 0;
     ply_close(ply);
     if (!r.fault.empty()) {
         error = fileLine(path, "malformed PLY file: " + r.fault);
+        return false;
+    }
+    if (!read) {
+        error = fileLine(path, "malformed PLY file: " + r.libraryError);
         return false;
     }
     report.format = "PLY";
     report.meshes = 1;
     report.polygons = r.polygons;
     report.skipped = r.skipped;
-    report.pointsBefore = static_cast<long>(r.g.points.size());
-    for (std::size_t f = 0; f < r.g.triangles.size(); ++f)
-        for (long c : r.g.triangles[f]) {
-            if (c >= static_cast<long>(r.g.points.size())) {
+    report.pointsBefore = static_cast<long>(r.points.size());
+    const auto npoints = static_cast<long>(r.points.size());
+    for (const PlyFace &f : r.faces)
+        for (long k = 0; k < f.count; ++k) {
+            const long c = r.corners[f.start + static_cast<std::size_t>(k)];
+            if (c >= npoints) {
                 char line[160];
-                std::snprintf(line, sizeof line, "face %ld names vertex %ld in a mesh of %zu vertices",
-                              r.faceOf[f], c, r.g.points.size());
+                std::snprintf(line, sizeof line, "face %ld names vertex %ld in a mesh of %ld vertices",
+                              f.record, c, npoints);
                 error = fileLine(path, std::string("malformed PLY file: ") + line);
                 return false;
             }
-            const Point &p = r.g.points[static_cast<std::size_t>(c)];
-            for (double v : p)
+            for (double v : r.points[static_cast<std::size_t>(c)])
                 if (!finiteAsFloat(v)) {
                     char line[160];
                     std::snprintf(line, sizeof line,
@@ -221,7 +288,15 @@ bool importPly(const char *path, Gathered &g, ImportReport &report, std::string 
                     return false;
                 }
         }
-    g = std::move(r.g);
+    g.triangles.reserve(r.corners.size() / 3);
+    for (const PlyFace &f : r.faces) {
+        const long *c = r.corners.data() + f.start;
+        if (f.count == 3)
+            g.triangles.push_back({c[0], c[1], c[2]});
+        else
+            cutPolygon(r.points, c, static_cast<std::size_t>(f.count), g.triangles);
+    }
+    g.points = std::move(r.points);
     return true;
 }
 

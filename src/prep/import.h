@@ -39,8 +39,10 @@ bool hasPlyMagic(const char *path);
 // those whose corners weld together (repair drops those).
 //
 // PLY: vertex x, y, z in any storage format; faces ("vertex_indices" or
-// "vertex_index") of any length, cut as a fan from their first corner; faces
-// of fewer than three corners are skipped as lines or points.
+// "vertex_index") of any length, polygons cut into triangles by clipping ears
+// in their plane (concave ones stay inside their outline; above 256 corners a
+// fan from the first); faces of fewer than three corners are skipped as lines
+// or points. Other formats: assimp's triangulation.
 //
 // Returns false with `error` set to one sentence (no line end) naming the file
 // and what is wrong: it cannot be opened, it is malformed (assimp's or the PLY

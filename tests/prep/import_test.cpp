@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An L-shaped hexagon: cut into triangles inside it, area 3.
         Format{"ObjConcavePolygon", "concave.obj", "OBJ", 1, 1, 4, 6, 6, 1, 6, 3, 0, {0, 0, 0},
                {2, 2, 0}},
+        Format{"PlyConcavePolygon", "concave.ply", "PLY", 1, 1, 4, 6, 6, 1, 6, 3, 0, {0, 0, 0},
+               {2, 2, 0}},
         // Split cube moved by (10, 0, 0); tetrahedron scaled by 2 under a
         // parent moved by (0, 0, 5).
         Format{"GltfWithBuffer", "two_meshes.gltf", "glTF 2.0", 2, 0, 16, 28, 12, 2, 0,
