@@ -5,6 +5,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -22,29 +22,14 @@
 namespace {
 
 using Point = std::array<double, 3>;
+using FloatPoint = std::array<float, 3>;
 
 // The meshes of a file laid end to end before welding: every point in the
-// file's own numbering (after its transform), triangles indexing them.
+// file's own numbering, after its transform and rounded to float as the store
+// holds it; triangles indexing them.
 struct Gathered {
-    std::vector<Point> points;
+    std::vector<FloatPoint> points;
     std::vector<std::array<long, 3>> triangles;
-};
-
-// Welding key: the bit patterns of the three float coordinates.
-struct Key {
-    std::uint32_t c[3];
-    bool operator==(const Key &o) const {
-        return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2];
-    }
-};
-
-struct KeyHash {
-    std::size_t operator()(const Key &k) const {
-        std::uint64_t h = k.c[0];
-        h = h * 0x9E3779B97F4A7C15ull ^ k.c[1];
-        h = h * 0x9E3779B97F4A7C15ull ^ k.c[2];
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
 };
 
 // The float the store will hold for a coordinate, with -0 taken as +0 so the
@@ -54,15 +39,34 @@ float storeFloat(double v) {
     return f == 0.0f ? 0.0f : f;
 }
 
-// Joins the gathered points at equal float positions and numbers them in order
-// of first use. Every corner is in range and every used point finite (checked
-// by the gathering).
+FloatPoint storePoint(const Point &p) { return {storeFloat(p[0]), storeFloat(p[1]), storeFloat(p[2])}; }
+
+std::uint64_t pointHash(const FloatPoint &p) {
+    std::uint32_t c[3];
+    std::memcpy(c, p.data(), sizeof c);
+    std::uint64_t h = c[0];
+    h = (h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull ^ c[1];
+    h = (h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull ^ c[2];
+    h = (h ^ (h >> 32)) * 0xD6E8FEB86659FD93ull;
+    return h ^ (h >> 32);
+}
+
+bool samePoint(const FloatPoint &a, const FloatPoint &b) {
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
+// Joins the gathered points at equal float positions (the same bits, -0 having
+// been made +0) and numbers them in order of first use. Every corner is in
+// range (checked by the gathering); there are fewer than 2^31 of them.
 void weld(const Gathered &g, Surface &out, ImportReport &report) {
     out.points.clear();
     out.triangles.clear();
     out.triangles.reserve(g.triangles.size());
-    std::unordered_map<Key, int, KeyHash> index;
-    index.reserve(g.triangles.size() / 2 + 16);
+    // Open addressing over the welded points, at most half full.
+    std::size_t slots = 16;
+    while (slots < 2 * std::min(g.points.size(), 3 * g.triangles.size())) slots *= 2;
+    std::vector<int> table(slots, -1);
+    std::vector<FloatPoint> welded;
     std::vector<int> renumbered(g.points.size(), -1);
     for (const auto &t : g.triangles) {
         std::array<int, 3> corners{};
@@ -70,22 +74,22 @@ void weld(const Gathered &g, Surface &out, ImportReport &report) {
             const auto source = static_cast<std::size_t>(t[static_cast<std::size_t>(k)]);
             int &known = renumbered[source];
             if (known < 0) {
-                const Point &p = g.points[source];
-                Point rounded{};
-                Key key{};
-                for (int a = 0; a < 3; ++a) {
-                    const float f = storeFloat(p[static_cast<std::size_t>(a)]);
-                    std::memcpy(&key.c[a], &f, sizeof f);
-                    rounded[static_cast<std::size_t>(a)] = f;
+                const FloatPoint &p = g.points[source];
+                std::size_t slot = pointHash(p) & (slots - 1);
+                while (table[slot] >= 0 && !samePoint(welded[static_cast<std::size_t>(table[slot])], p))
+                    slot = (slot + 1) & (slots - 1);
+                if (table[slot] < 0) {
+                    table[slot] = static_cast<int>(welded.size());
+                    welded.push_back(p);
                 }
-                auto [it, added] = index.emplace(key, static_cast<int>(out.points.size()));
-                if (added) out.points.push_back(rounded);
-                known = it->second;
+                known = table[slot];
             }
             corners[static_cast<std::size_t>(k)] = known;
         }
         out.triangles.push_back(corners);
     }
+    out.points.reserve(welded.size());
+    for (const FloatPoint &p : welded) out.points.push_back({p[0], p[1], p[2]});
     report.triangles = static_cast<long>(out.triangles.size());
     report.pointsAfter = static_cast<long>(out.points.size());
 }
@@ -263,6 +267,10 @@ bool importPly(const char *path, Gathered &g, ImportReport &report, std::string 
         error = fileLine(path, "malformed PLY file: " + r.libraryError);
         return false;
     }
+    if (r.points.size() > 2147483647u || r.corners.size() > 2147483647u) {
+        error = fileLine(path, "it holds more points or corners than a mesh can hold");
+        return false;
+    }
     report.format = "PLY";
     report.meshes = 1;
     report.polygons = r.polygons;
@@ -296,7 +304,8 @@ bool importPly(const char *path, Gathered &g, ImportReport &report, std::string 
         else
             cutPolygon(r.points, c, static_cast<std::size_t>(f.count), g.triangles);
     }
-    g.points = std::move(r.points);
+    g.points.reserve(r.points.size());
+    for (const Point &p : r.points) g.points.push_back(storePoint(p));
     return true;
 }
 
@@ -363,50 +372,71 @@ std::string formatName(const Assimp::Importer &importer) {
 // call stack.
 bool gatherScene(const aiScene *scene, const char *path, Gathered &g, ImportReport &report,
                  std::string &error) {
+    struct Placement {
+        unsigned mesh;
+        Matrix transform;
+    };
+    std::vector<Placement> placements;
     struct Visit {
         const aiNode *node;
         Matrix transform;
     };
     std::vector<Visit> stack;
-    Matrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const Matrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     if (scene->mRootNode != nullptr) stack.push_back({scene->mRootNode, identity});
+    unsigned long long points = 0, corners = 0;
     while (!stack.empty()) {
         const Visit v = stack.back();
         stack.pop_back();
         const Matrix m = times(v.transform, toMatrix(v.node->mTransformation));
         for (unsigned i = 0; i < v.node->mNumMeshes; ++i) {
-            const unsigned which = v.node->mMeshes[i];
-            const aiMesh *mesh = scene->mMeshes[which];
-            ++report.meshes;
-            const long base = static_cast<long>(g.points.size());
-            report.pointsBefore += mesh->mNumVertices;
-            for (unsigned k = 0; k < mesh->mNumVertices; ++k) {
-                const Point p = transformed(m, mesh->mVertices[k]);
-                for (double c : p)
-                    if (!finiteAsFloat(c)) {
-                        char line[200];
-                        std::snprintf(line, sizeof line,
-                                      "mesh %u point %u has coordinate %g after its node's "
-                                      "transform, which is not a finite float",
-                                      which, k, c);
-                        error = fileLine(path, std::string("malformed file: ") + line);
-                        return false;
-                    }
-                g.points.push_back(p);
-            }
-            for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
-                const aiFace &face = mesh->mFaces[f];
-                if (face.mNumIndices < 3) {
-                    ++report.skipped;
-                    continue;
-                }
-                for (unsigned k = 1; k + 1 < face.mNumIndices; ++k)
-                    g.triangles.push_back({base + face.mIndices[0], base + face.mIndices[k],
-                                           base + face.mIndices[k + 1]});
-            }
+            const aiMesh *mesh = scene->mMeshes[v.node->mMeshes[i]];
+            placements.push_back({v.node->mMeshes[i], m});
+            points += mesh->mNumVertices;
+            corners += 3ull * mesh->mNumFaces;
         }
         for (unsigned c = v.node->mNumChildren; c-- > 0;)
             if (v.node->mChildren[c] != nullptr) stack.push_back({v.node->mChildren[c], m});
+    }
+    // Welded corners are numbered in an int, as the store numbers its vertices.
+    if (points > 2147483647ull || corners > 2147483647ull) {
+        error = fileLine(path, "it places more points or triangles than a mesh can hold (" +
+                                   std::to_string(points) + " points, " +
+                                   std::to_string(corners / 3) + " faces)");
+        return false;
+    }
+    g.points.reserve(points);
+    g.triangles.reserve(corners / 3);
+
+    for (const Placement &place : placements) {
+        const aiMesh *mesh = scene->mMeshes[place.mesh];
+        ++report.meshes;
+        const long base = static_cast<long>(g.points.size());
+        report.pointsBefore += mesh->mNumVertices;
+        for (unsigned k = 0; k < mesh->mNumVertices; ++k) {
+            const Point p = transformed(place.transform, mesh->mVertices[k]);
+            for (double c : p)
+                if (!finiteAsFloat(c)) {
+                    char line[200];
+                    std::snprintf(line, sizeof line,
+                                  "mesh %u point %u has coordinate %g after its node's "
+                                  "transform, which is not a finite float",
+                                  place.mesh, k, c);
+                    error = fileLine(path, std::string("malformed file: ") + line);
+                    return false;
+                }
+            g.points.push_back(storePoint(p));
+        }
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            const aiFace &face = mesh->mFaces[f];
+            if (face.mNumIndices < 3) {
+                ++report.skipped;
+                continue;
+            }
+            for (unsigned k = 1; k + 1 < face.mNumIndices; ++k)
+                g.triangles.push_back({base + face.mIndices[0], base + face.mIndices[k],
+                                       base + face.mIndices[k + 1]});
+        }
     }
     return true;
 }
