@@ -2,7 +2,6 @@
 
 #include <assimp/Importer.hpp>
 #include <assimp/importerdesc.h>
-#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include <algorithm>
@@ -13,11 +12,24 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "ply/ply.h"
+
+// assimp's internal consistency checks (compiled into Debian's library) end
+// the process on some malformed files. This definition takes the place of
+// assimp's own handler in the programs that link the import, so a failed
+// check becomes an exception, which ReadFile turns into a failed read with
+// this text as its reason.
+namespace Assimp {
+void aiAssertViolation(const char *expression, const char *file, int line) {
+    throw std::runtime_error(std::string("assimp's check \"") + expression + "\" failed (" +
+                             file + ", line " + std::to_string(line) + ")");
+}
+}  // namespace Assimp
 
 namespace {
 
@@ -112,14 +124,15 @@ std::string fileLine(const char *path, const std::string &what) {
 // caps, for which a fan is right.
 constexpr std::size_t kMaxClipped = 256;
 
-void cutPolygon(const std::vector<Point> &points, const long *c, std::size_t n,
+void cutPolygon(const std::vector<FloatPoint> &points, const long *c, std::size_t n,
                 std::vector<std::array<long, 3>> &out) {
-    auto at = [&](std::size_t k) -> const Point & {
+    auto at = [&](std::size_t k) -> const FloatPoint & {
         return points[static_cast<std::size_t>(c[k])];
     };
     double normal[3] = {0, 0, 0};
     for (std::size_t k = 0; k < n; ++k) {
-        const Point &a = at(k), &b = at((k + 1) % n);
+        const FloatPoint &fa = at(k), &fb = at((k + 1) % n);
+        const double a[3] = {fa[0], fa[1], fa[2]}, b[3] = {fb[0], fb[1], fb[2]};
         normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
         normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
         normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
@@ -132,13 +145,13 @@ void cutPolygon(const std::vector<Point> &points, const long *c, std::size_t n,
     // clockwise in (u, v) when that component is positive.
     const double turn = normal[drop] >= 0 ? 1.0 : -1.0;
     auto cross = [&](long o, long a, long b) {
-        const Point &po = points[static_cast<std::size_t>(o)];
-        const Point &pa = points[static_cast<std::size_t>(a)];
-        const Point &pb = points[static_cast<std::size_t>(b)];
-        return turn * ((pa[static_cast<std::size_t>(u)] - po[static_cast<std::size_t>(u)]) *
-                           (pb[static_cast<std::size_t>(v)] - po[static_cast<std::size_t>(v)]) -
-                       (pa[static_cast<std::size_t>(v)] - po[static_cast<std::size_t>(v)]) *
-                           (pb[static_cast<std::size_t>(u)] - po[static_cast<std::size_t>(u)]));
+        const FloatPoint &po = points[static_cast<std::size_t>(o)];
+        const FloatPoint &pa = points[static_cast<std::size_t>(a)];
+        const FloatPoint &pb = points[static_cast<std::size_t>(b)];
+        const auto iu = static_cast<std::size_t>(u), iv = static_cast<std::size_t>(v);
+        const double au = pa[iu] - static_cast<double>(po[iu]), av = pa[iv] - static_cast<double>(po[iv]);
+        const double bu = pb[iu] - static_cast<double>(po[iu]), bv = pb[iv] - static_cast<double>(po[iv]);
+        return turn * (au * bv - av * bu);
     };
     std::vector<long> rest(c, c + n);
     if (normal[drop] != 0 && n <= kMaxClipped)
@@ -296,16 +309,16 @@ bool importPly(const char *path, Gathered &g, ImportReport &report, std::string 
                     return false;
                 }
         }
+    g.points.reserve(r.points.size());
+    for (const Point &p : r.points) g.points.push_back(storePoint(p));
     g.triangles.reserve(r.corners.size() / 3);
     for (const PlyFace &f : r.faces) {
         const long *c = r.corners.data() + f.start;
         if (f.count == 3)
             g.triangles.push_back({c[0], c[1], c[2]});
         else
-            cutPolygon(r.points, c, static_cast<std::size_t>(f.count), g.triangles);
+            cutPolygon(g.points, c, static_cast<std::size_t>(f.count), g.triangles);
     }
-    g.points.reserve(r.points.size());
-    for (const Point &p : r.points) g.points.push_back(storePoint(p));
     return true;
 }
 
@@ -367,8 +380,8 @@ std::string formatName(const Assimp::Importer &importer) {
 }
 
 // Each node's meshes, placed by the product of the transforms from the root
-// down to it, from a scene that checkScene has passed (and the triangulation
-// kept so). The walk uses its own stack, so a deep tree cannot exhaust the
+// down to it, from a scene that checkScene has passed; polygons cut as PLY
+// polygons are. The walk uses its own stack, so a deep tree cannot exhaust the
 // call stack.
 bool gatherScene(const aiScene *scene, const char *path, Gathered &g, ImportReport &report,
                  std::string &error) {
@@ -384,7 +397,7 @@ bool gatherScene(const aiScene *scene, const char *path, Gathered &g, ImportRepo
     std::vector<Visit> stack;
     const Matrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     if (scene->mRootNode != nullptr) stack.push_back({scene->mRootNode, identity});
-    unsigned long long points = 0, corners = 0;
+    unsigned long long points = 0, triangles = 0;
     while (!stack.empty()) {
         const Visit v = stack.back();
         stack.pop_back();
@@ -393,20 +406,21 @@ bool gatherScene(const aiScene *scene, const char *path, Gathered &g, ImportRepo
             const aiMesh *mesh = scene->mMeshes[v.node->mMeshes[i]];
             placements.push_back({v.node->mMeshes[i], m});
             points += mesh->mNumVertices;
-            corners += 3ull * mesh->mNumFaces;
+            for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+                triangles += std::max(mesh->mFaces[f].mNumIndices, 2u) - 2u;
         }
         for (unsigned c = v.node->mNumChildren; c-- > 0;)
             if (v.node->mChildren[c] != nullptr) stack.push_back({v.node->mChildren[c], m});
     }
     // Welded corners are numbered in an int, as the store numbers its vertices.
-    if (points > 2147483647ull || corners > 2147483647ull) {
+    if (points > 2147483647ull || triangles > 2147483647ull / 3) {
         error = fileLine(path, "it places more points or triangles than a mesh can hold (" +
                                    std::to_string(points) + " points, " +
-                                   std::to_string(corners / 3) + " faces)");
+                                   std::to_string(triangles) + " triangles)");
         return false;
     }
     g.points.reserve(points);
-    g.triangles.reserve(corners / 3);
+    g.triangles.reserve(triangles);
 
     for (const Placement &place : placements) {
         const aiMesh *mesh = scene->mMeshes[place.mesh];
@@ -427,15 +441,19 @@ bool gatherScene(const aiScene *scene, const char *path, Gathered &g, ImportRepo
                 }
             g.points.push_back(storePoint(p));
         }
+        std::vector<long> polygon;
         for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
             const aiFace &face = mesh->mFaces[f];
             if (face.mNumIndices < 3) {
                 ++report.skipped;
-                continue;
+            } else if (face.mNumIndices == 3) {
+                g.triangles.push_back({base + face.mIndices[0], base + face.mIndices[1],
+                                       base + face.mIndices[2]});
+            } else {
+                polygon.clear();
+                for (unsigned k = 0; k < face.mNumIndices; ++k) polygon.push_back(base + face.mIndices[k]);
+                cutPolygon(g.points, polygon.data(), polygon.size(), g.triangles);
             }
-            for (unsigned k = 1; k + 1 < face.mNumIndices; ++k)
-                g.triangles.push_back({base + face.mIndices[0], base + face.mIndices[k],
-                                       base + face.mIndices[k + 1]});
         }
     }
     return true;
@@ -453,7 +471,7 @@ std::string malformed(const char *path, const char *format, unsigned a, unsigned
 // and face has its arrays, every corner is a point of its mesh, every node its
 // mesh and child lists, every mesh a node names exists, and the node tree has
 // no loop. Counts the faces of more than three corners (once per mesh, before
-// triangulation) into `polygons`.
+// cutting) into `polygons`.
 bool checkScene(const aiScene *scene, const char *path, long &polygons, std::string &error) {
     if (scene->mNumMeshes > 0 && scene->mMeshes == nullptr) {
         error = malformed(path, "it declares %u meshes and holds none", scene->mNumMeshes);
@@ -513,7 +531,7 @@ bool importAssimp(const char *path, Gathered &g, ImportReport &report, std::stri
     Assimp::Importer importer;
     // No logger is attached, so assimp's messages go nowhere; its reason for a
     // failure comes back through GetErrorString. checkScene stands in for
-    // assimp's validation before the triangulation walks the data.
+    // assimp's validation before the gathering walks the data.
     const aiScene *scene = importer.ReadFile(path, 0);
     if (scene == nullptr) {
         std::string why = importer.GetErrorString();
@@ -527,12 +545,6 @@ bool importAssimp(const char *path, Gathered &g, ImportReport &report, std::stri
     }
     report.format = formatName(importer);
     if (!checkScene(scene, path, report.polygons, error)) return false;
-    scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
-    if (scene == nullptr) {
-        error = fileLine(path, std::string("its polygons cannot be cut into triangles: ") +
-                                   importer.GetErrorString());
-        return false;
-    }
     return gatherScene(scene, path, g, report, error);
 }
 

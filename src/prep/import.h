@@ -42,7 +42,7 @@ bool hasPlyMagic(const char *path);
 // "vertex_index") of any length, polygons cut into triangles by clipping ears
 // in their plane (concave ones stay inside their outline; above 256 corners a
 // fan from the first); faces of fewer than three corners are skipped as lines
-// or points. Other formats: assimp's triangulation.
+// or points. The polygons of the other formats are cut the same way.
 //
 // Returns false with `error` set to one sentence (no line end) naming the file
 // and what is wrong: it cannot be opened, it is malformed (assimp's or the PLY
