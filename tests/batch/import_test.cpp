@@ -190,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error in lines.obj: it holds no triangles, only points or lines.\n", false},
         Refused{"TruncatedStl", "truncated.stl", "truncated.stl",
                 "Error in truncated.stl: it cannot be read as a mesh: ", true},
+        Refused{"ThreeMfWithoutItsModel", "no_model.3mf", "no_model.3mf",
+                "Error in no_model.3mf: it cannot be read as a mesh: ", true},
         // Files that cannot be opened, and names ending in .ply, keep the
         // reader's refusal.
         Refused{"MissingFile", "", "missing.stl", "Error opening PLY file or reading header.\n",

@@ -180,6 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error in " + fixture("truncated.stl") + ": it cannot be read as a mesh: ", true},
         Refusal{"TruncatedGlb", fixture("truncated.glb"),
                 "Error in " + fixture("truncated.glb") + ": it cannot be read as a mesh: ", true},
+        // assimp's internal check fails: a refusal, not the end of the process.
+        Refusal{"ThreeMfWithoutItsModel", fixture("no_model.3mf"),
+                "Error in " + fixture("no_model.3mf") + ": it cannot be read as a mesh: ", true},
         Refusal{"BrokenGltf", fixture("broken.gltf"),
                 "Error in " + fixture("broken.gltf") + ": it cannot be read as a mesh: ", true},
         Refusal{"NotAMesh", fixture("make_fixtures.py"),
