@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "bands/bands.h"
 #include "batch/batch.h"
 #include "offscreen/offscreen.h"
 #include "viewer/viewer.h"
@@ -140,6 +141,7 @@ int runBatch(int argc, char **argv) {
     }
     progressEnd();
     std::printf("%lld steps done.\n", o.steps);
+    if (o.steps > 0) std::fputs(bandLine(measureBands()).c_str(), stdout);
 
     if (o.pattern != nullptr) {
         const int err = writeConc(o.pattern);

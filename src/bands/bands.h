@@ -1,0 +1,88 @@
+// Band width of a grown stripe pattern: how wide the light and dark bands are
+// on the object, in its own units and in cells, and what cell size gives bands
+// of a wanted width for the model's parameters.
+#ifndef ZORVIK_BANDS_H
+#define ZORVIK_BANDS_H
+
+#include <string>
+
+#include "surface/surface.h"
+
+// ---- The measure ----
+
+// What the measure finds on the levels in the store.
+struct BandFigures {
+    bool bands = false;       // the levels part into a light and a dark population
+    double width = 0;         // band width in object units (staircase corrected)
+    double cells = 0;         // width / meanEdge
+    double lightShare = 0;    // share of the measured area that is light
+    double threshold = 0;     // level that parts light (above) from dark
+    double separation = 0;    // Otsu's between-class share of the level variance, 0 to 1
+    double contrast = 0;      // (light mean - dark mean) / (|light mean| + |dark mean|)
+    double area = 0;          // area of the measured cells
+    double border = 0;        // length of the cell edges between light and dark cells
+    double meanEdge = 0;      // mean side length of the measured cells
+    long measured = 0;        // cells measured (every cell but the held initiators)
+    std::string why;          // when there are no bands: why not, one phrase
+};
+
+// Staircase factor: a border that follows triangle edges is this many times
+// longer, on average over directions, than the straight border it stands for
+// on an even mesh. The measure divides the raw border length by it.
+extern const double kStaircase;
+
+// The parting criterion: the levels form bands when their two Otsu classes
+// explain at least kMinSeparation of the level variance and the class means
+// differ by at least kMinContrast of their summed size.
+extern const double kMinSeparation;
+extern const double kMinContrast;
+
+// Measures the band width of `activator` on the mesh in the store. Needs the
+// faces, vertices and neighbours (derived or read); the held initiator cells
+// (the first maxinitiators entries of `initiators`, at most 10, when
+// maxinitiators > 0) are left out of the levels, the area and the border.
+// The levels are parted at Otsu's threshold over an area-weighted histogram;
+// width = area / (border / kStaircase). No bands (bands = false, `why` says
+// which) when no cell is measured, every level is the same, a level is not
+// finite, or the parting criterion fails; lightShare is still set then.
+BandFigures measureBands();
+
+// The line zorvik-batch prints after a run, ending in a newline:
+// "Band width: %.4g (%.2f cells); light share %.3f" or
+// "Band width: none (no bands); light share %.3f".
+std::string bandLine(const BandFigures &f);
+
+// ---- Calibration: band width in cells for the model's parameters ----
+
+struct BandCalibration {
+    double cells = 0;     // band width in mean edge lengths
+    double spread = 0;    // coefficient of variation of the width over the eight
+                          // octants of the sphere (how evenly it holds)
+    double drift = 0;     // relative change of the width over the last quarter of the run
+    double lightShare = 0;
+    long steps = 0;       // model steps run
+    long sphereCells = 0; // cells of the sphere
+    double meanEdge = 0;  // of the sphere
+    double seconds = 0;   // wall time of the whole calibration
+};
+
+// Steps of a calibration run: the width has settled by then.
+constexpr long kCalibrationSteps = 2000;
+
+// Grows random stripes for kCalibrationSteps on `evenSphere` (an even mesh of
+// a closed object, about 5 to 20 thousand cells for a few seconds' run) with
+// the parameters p1 p2 p3 Dg Ds as they stand now, and measures the band
+// width in cells. Runs in a forked child process with its standard output
+// silenced, which loads the sphere into its own copy of the store, so the
+// caller's store, model state and generator are untouched; the figures come
+// back through a pipe, on one thread. Returns false with `why` (one phrase)
+// when the parameters grow no bands on it, the levels blow up, or the child
+// fails (a mesh that cannot be simulated, no process).
+bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string &why);
+
+// A unit sphere of 20 x 4^subdivisions near-equilateral triangles: an
+// icosahedron whose faces are split in four `subdivisions` times, every point
+// pushed out onto the sphere. Edge spread about 0.08 from 3 subdivisions on.
+Surface icosphere(int subdivisions);
+
+#endif

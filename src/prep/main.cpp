@@ -1,0 +1,363 @@
+// zorvik-prep: turns a mesh file of any common format into a PLY file of
+// even cells that the stripe programs grow clear bands on.
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+
+#include "prep/import.h"
+#include "prep/prep.h"
+#include "prep/remesh.h"
+#include "prep/repair.h"
+#include "prep/stripes.h"
+#include "version.h"
+
+namespace {
+
+constexpr const char *kUsage =
+    "usage: zorvik-prep <input> [-o <out.ply>] [--cells N | --edge L | --stripe-width W "
+    "[-p <paramfile>]] [options]; zorvik-prep --help lists them";
+
+// The cell count with no size asked for: about 25 bands across a whole object
+// in the window at the default parameters (the bunny of 70 000 even cells).
+constexpr double kDefaultCells = 70000;
+// Larger results are refused: beyond this the stripe programs take minutes a
+// step on this kind of machine, and a mistyped length must not exhaust memory.
+constexpr double kMostCells = 20e6;
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// A line on standard error, redrawn in place, for a phase that has taken
+// more than a second, when standard error is a terminal. The phases are single
+// library calls without a fraction done, so it shows the time spent.
+class Progress {
+public:
+    explicit Progress(const char *phase) : phase_(phase), start_(Clock::now()) {
+        if (isatty(STDERR_FILENO) == 1) thread_ = std::thread([this] { run(); });
+    }
+    ~Progress() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    double seconds() const { return since(start_); }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        bool drawn = false;
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(drawn ? 500 : 1000),
+                               [this] { return done_; })) {
+            std::fprintf(stderr, "\r%s... %.0f s\033[K", phase_, seconds());
+            std::fflush(stderr);
+            drawn = true;
+        }
+        if (drawn) {
+            std::fprintf(stderr, "\r\033[K");
+            std::fflush(stderr);
+        }
+    }
+    const char *phase_;
+    Clock::time_point start_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// The report is gathered and printed at the end, so that a refused input
+// prints its one line and nothing else.
+std::string report;
+
+void add(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void add(const char *format, ...) {
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    report += line;
+}
+
+int refuse(const std::string &why) {
+    std::printf("zorvik-prep: %s\n", why.c_str());
+    return 1;
+}
+
+struct Settings {
+    std::string input, output, paramFile;
+    double cells = 0, edge = 0, stripeWidth = 0;
+    double creaseAngle = 40;
+    double minShare = 0;
+    int iterations = 6;
+    bool noRemesh = false, keepPosition = false;
+};
+
+void row(const char *name, const char *format, double before, double after) {
+    char a[64], b[64];
+    std::snprintf(a, sizeof a, format, before);
+    std::snprintf(b, sizeof b, format, after);
+    add("  %-34s %14s %14s\n", name, a, b);
+}
+
+int prepare(const Settings &set) {
+    const std::string output = set.output.empty() ? preparedName(set.input) : set.output;
+    Clock::time_point t = Clock::now();
+
+    Surface surface;
+    ImportReport imported;
+    std::string error;
+    double importSeconds = 0;
+    {
+        Progress progress("Importing");
+        if (!importSurface(set.input.c_str(), surface, imported, error)) return refuse(error);
+        importSeconds = progress.seconds();
+    }
+    const SurfaceFigures before = measureSurface(surface);
+    add("Input:   %s (%s: %ld mesh%s, %ld polygons cut into triangles, %ld points welded "
+        "into %ld)\n",
+        set.input.c_str(), imported.format.c_str(), imported.meshes,
+        imported.meshes == 1 ? "" : "es", imported.polygons, imported.pointsBefore,
+        imported.pointsAfter);
+
+    RepairOptions repairOptions;
+    repairOptions.minComponentShare = set.minShare;
+    RepairCounts counts;
+    double repairSeconds = 0;
+    {
+        Progress progress("Repairing");
+        if (!repairSurface(surface, repairOptions, counts, error))
+            return refuse(set.input + ": " + error);
+        repairSeconds = progress.seconds();
+    }
+    add("Repair:  dropped %ld triangles with a repeated corner, %ld of zero area, %ld "
+        "duplicate;\n"
+        "         cut %ld non-manifold edges, split %ld non-manifold corners (%ld points "
+        "added);\n"
+        "         turned %ld triangles; dropped %ld components (%ld triangles) below %g%% of "
+        "the area\n",
+        counts.repeatedCorner, counts.zeroArea, counts.duplicate, counts.nonManifoldEdges,
+        counts.nonManifoldVertices, counts.verticesAdded, counts.reoriented,
+        counts.componentsDropped, counts.componentTriangles, 100 * set.minShare);
+
+    Surface result;
+    double remeshSeconds = 0, calibrateSeconds = 0, shapeSeconds = 0;
+    ShapeError shape;
+    const SurfaceFigures repaired = measureSurface(surface);
+    if (set.noRemesh) {
+        add("Remesh:  none (--no-remesh)\n");
+        result = surface;
+    } else {
+        RemeshOptions o;
+        o.creaseAngle = set.creaseAngle;
+        o.iterations = set.iterations;
+        std::string how;
+        if (set.edge > 0) {
+            o.edge = set.edge;
+            how = "--edge";
+        } else if (set.stripeWidth > 0) {
+            StripeSizing sizing;
+            {
+                Progress progress("Finding the band width of the parameters");
+                if (!edgeForStripes(set.stripeWidth, set.paramFile, sizing, error))
+                    return refuse(error);
+                calibrateSeconds = progress.seconds();
+            }
+            o.edge = sizing.edge;
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "--stripe-width %g: bands of %.2f cells at p1 %g p2 %g p3 %g Dg %g Ds %g",
+                          set.stripeWidth, sizing.cells, sizing.p1, sizing.p2, sizing.p3,
+                          sizing.dg, sizing.ds);
+            how = text;
+        } else {
+            const double cells = set.cells > 0 ? set.cells : kDefaultCells;
+            o.edge = edgeForCells(repaired.area, cells);
+            char text[64];
+            std::snprintf(text, sizeof text, "%.0f cells%s", cells,
+                          set.cells > 0 ? "" : ", the default");
+            how = text;
+        }
+        const double expected = repaired.area / (std::sqrt(3.0) / 4 * o.edge * o.edge);
+        if (!(expected <= kMostCells)) {
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "%s: an edge length of %g would make about %.3g cells of its area %g; "
+                          "at most %.0f are made",
+                          set.input.c_str(), o.edge, expected, repaired.area, kMostCells);
+            return refuse(text);
+        }
+        RemeshReport remeshed;
+        {
+            Progress progress("Remeshing");
+            if (!remeshSurface(surface, result, o, remeshed, error))
+                return refuse(set.input + ": " + error);
+            remeshSeconds = progress.seconds();
+        }
+        add("Remesh:  mean edge %g (%s); %ld crease edges above %g degrees kept\n", o.edge,
+            how.c_str(), remeshed.creaseEdges, set.creaseAngle);
+        {
+            Progress progress("Measuring the shape error");
+            shape = shapeError(surface, result);
+            shapeSeconds = progress.seconds();
+        }
+    }
+
+    if (set.keepPosition) {
+        add("Centre:  kept in place (--keep-position)\n");
+    } else {
+        const auto shift = centreSurface(result);
+        // Adding zero prints a zero shift as 0, not -0.
+        add("Centre:  moved by (%g, %g, %g)\n", shift[0] + 0.0, shift[1] + 0.0, shift[2] + 0.0);
+    }
+
+    double writeSeconds = 0;
+    {
+        Progress progress("Writing");
+        if (!writeSurfacePly(result, output.c_str(), error)) return refuse(error);
+        writeSeconds = progress.seconds();
+    }
+    add("Output:  %s\n\n", output.c_str());
+
+    const SurfaceFigures after = measureSurface(result);
+    add("  %-34s %14s %14s\n", "", "input", "output");
+    row("triangles", "%.0f", static_cast<double>(before.triangles),
+        static_cast<double>(after.triangles));
+    row("vertices", "%.0f", static_cast<double>(before.vertices),
+        static_cast<double>(after.vertices));
+    row("components", "%.0f", static_cast<double>(before.components),
+        static_cast<double>(after.components));
+    row("boundary edges", "%.0f", static_cast<double>(before.boundaryEdges),
+        static_cast<double>(after.boundaryEdges));
+    row("non-manifold edges", "%.0f", static_cast<double>(before.nonManifoldEdges),
+        static_cast<double>(after.nonManifoldEdges));
+    row("degenerate triangles", "%.0f", static_cast<double>(before.degenerate),
+        static_cast<double>(after.degenerate));
+    row("mean edge length", "%.4g", before.meanEdge, after.meanEdge);
+    row("edge-length spread (deviation/mean)", "%.3f", before.edgeSpread, after.edgeSpread);
+    row("smallest angle, 1st percentile", "%.1f deg", before.minAngleP1, after.minAngleP1);
+    row("bounding-box diagonal", "%.4g", before.diagonal, after.diagonal);
+    if (set.noRemesh) {
+        add("  shape error: none measured (not remeshed)\n");
+    } else {
+        const double d = repaired.diagonal > 0 ? repaired.diagonal : 1;
+        add("  shape error, largest: %.3f%% of the diagonal (%.4g)\n", 100 * shape.largest / d,
+            shape.largest);
+        add("  shape error, mean:    %.4f%% of the diagonal (%.4g)\n", 100 * shape.mean / d,
+            shape.mean);
+    }
+    add("\nTime: import %.2f s, repair %.2f s", importSeconds, repairSeconds);
+    if (!set.noRemesh) {
+        if (set.stripeWidth > 0) add(", band calibration %.2f s", calibrateSeconds);
+        add(", remesh %.2f s, shape error %.2f s", remeshSeconds, shapeSeconds);
+    }
+    add(", write %.2f s; total %.2f s\n", writeSeconds, since(t));
+    std::fputs(report.c_str(), stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    CLI::App app{
+        "Prepares a mesh for zorvik and zorvik-batch: imports it (PLY, STL, OBJ, OFF, glTF, GLB, "
+        "3MF, Collada and the other formats of assimp), repairs it into a consistently "
+        "oriented 2-manifold, remeshes it into even, near-equilateral triangles of a chosen size "
+        "(stripes are a fixed number of cells wide, so even cells give bands of even width), "
+        "moves its centre to the origin and writes a binary PLY file. Reports the figures of the "
+        "input and the output on standard output.",
+        "zorvik-prep"};
+    Settings set;
+    app.add_option("input", set.input, "The mesh file to prepare (the format is told by content and name)")
+        ->required();
+    app.add_option("-o,--output", set.output,
+                   "The PLY file to write, replaced whole or not at all [default: the input's "
+                   "name less its extension, then _prep.ply]");
+    auto *cells = app.add_option(
+        "--cells", set.cells,
+        "Remesh to about N cells: the edge length whose equilateral triangles tile the area in N "
+        "[default when no size is given: 70000]");
+    auto *edge = app.add_option("--edge", set.edge,
+                                "Remesh to a mean edge length L, in the object's units");
+    auto *stripe = app.add_option(
+        "--stripe-width", set.stripeWidth,
+        "Remesh so that stripes grown with the model's parameters are W wide, in the object's "
+        "units (a short growth on a sphere finds the band width in cells)");
+    auto *params = app.add_option(
+        "-p,--params", set.paramFile,
+        "Parameter file for --stripe-width, read as zorvik reads it: up to five numbers p1 p2 p3 "
+        "Dg Ds, one a line [default: 0.04 0.06 0.04 0.05 0.2]");
+    app.add_option("--crease-angle", set.creaseAngle,
+                   "Keep as a crease every edge whose two triangles' normals differ by more than "
+                   "DEG degrees (0 to 180) [default: 40]");
+    app.add_option("--iterations", set.iterations,
+                   "Rounds of split, collapse, flip, relaxation and projection (1 to 100) "
+                   "[default: 6]");
+    app.add_option("--min-component-share", set.minShare,
+                   "Drop components whose area is below this share of the total (0 to 1, "
+                   "for example 0.01 for specks of a scan) [default: 0, keep all]");
+    auto *noRemesh = app.add_flag("--no-remesh", set.noRemesh,
+                                  "Write the repaired mesh without remeshing it");
+    app.add_flag("--keep-position", set.keepPosition,
+                 "Keep the coordinates as they are [default: the bounding-box centre is moved "
+                 "to the origin, where the viewer looks]");
+    app.set_version_flag("--version", std::string("zorvik-prep ") + ZORVIK_VERSION,
+                         "Print the program's name and version and exit");
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    cells->excludes(edge)->excludes(stripe)->excludes(noRemesh);
+    edge->excludes(stripe)->excludes(noRemesh);
+    stripe->excludes(noRemesh);
+    params->needs(stripe);
+    app.footer(
+        "With none of --cells, --edge and --stripe-width the surface is remeshed to 70000 cells. "
+        "Status: 0 when the file is written; 1 when the input cannot be read, holds no "
+        "triangles, is empty after repair, or the output cannot be written (one line says what, "
+        "nothing is written); 2 for a bad command line.");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion &e) {
+        std::printf("%s\n", e.what());
+        return 0;
+    } catch (const CLI::ParseError &e) {
+        std::printf("zorvik-prep: %s\n%s\n", e.what(), kUsage);
+        return 2;
+    }
+    const char *bad = nullptr;
+    if (cells->count() && !(set.cells >= 1 && set.cells <= kMostCells))
+        bad = "--cells must be a number from 1 to 20000000";
+    else if (edge->count() && !(set.edge > 0 && std::isfinite(set.edge)))
+        bad = "--edge must be a positive length";
+    else if (stripe->count() && !(set.stripeWidth > 0 && std::isfinite(set.stripeWidth)))
+        bad = "--stripe-width must be a positive width";
+    else if (!(set.creaseAngle >= 0 && set.creaseAngle <= 180))
+        bad = "--crease-angle must be from 0 to 180 degrees";
+    else if (!(set.iterations >= 1 && set.iterations <= 100))
+        bad = "--iterations must be from 1 to 100";
+    else if (!(set.minShare >= 0 && set.minShare < 1))
+        bad = "--min-component-share must be from 0 to less than 1";
+    if (bad != nullptr) {
+        std::printf("zorvik-prep: %s\n%s\n", bad, kUsage);
+        return 2;
+    }
+    return prepare(set);
+}

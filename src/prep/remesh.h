@@ -1,0 +1,44 @@
+// Remeshing a repaired surface into even, near-equilateral triangles of a
+// chosen edge length, and the distance between two surfaces that tells how
+// much of the shape a remeshing kept.
+#ifndef ZORVIK_PREP_REMESH_H
+#define ZORVIK_PREP_REMESH_H
+
+#include <string>
+
+#include "surface/surface.h"
+
+struct RemeshOptions {
+    double edge = 0;          // wanted mean edge length of the result (> 0)
+    double creaseAngle = 40;  // degrees between the normals of two triangles
+                              // above which their edge is a crease, kept in place
+    int iterations = 6;       // rounds of split, collapse, flip, relax, project
+};
+
+struct RemeshReport {
+    long creaseEdges = 0;  // input edges kept as creases
+};
+
+// Remeshes `in` (a repaired surface: every edge in one or two triangles,
+// oriented) into `out` with CGAL's isotropic remeshing: edges split and
+// collapsed toward the wanted length (scaled so that the mean edge of the
+// result comes close to `o.edge`), flipped toward valence six, relaxed along
+// the surface and put back on the input surface. Crease edges and borders
+// stay where they are (split and collapsed along their line); holes stay
+// open. Returns false with `error` when `in` cannot be taken as a surface
+// (not a 2-manifold) or the length is not positive and finite.
+bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, RemeshReport &report,
+                   std::string &error);
+
+// The distance between two surfaces, both ways: from every point and
+// triangle centre of one to the nearest point of the other.
+struct ShapeError {
+    double largest = 0;  // the largest such distance
+    double mean = 0;     // the mean over the triangle centres, weighted by area
+};
+
+// Measures how far `a` and `b` are apart (in their own units). Either empty:
+// zeros.
+ShapeError shapeError(const Surface &a, const Surface &b);
+
+#endif

@@ -1,0 +1,60 @@
+#include "prep/stripes.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "bands/bands.h"
+#include "prep/remesh.h"
+#include "rd/rd.h"
+
+namespace {
+
+// Cells of the calibration sphere: 2000 steps on it take a few seconds, and
+// the band width in cells does not depend on the cell count from about 5000.
+constexpr double kSphereCells = 20000;
+
+}  // namespace
+
+bool edgeForStripes(double width, const std::string &paramFile, StripeSizing &out,
+                    std::string &error) {
+    if (!paramFile.empty()) {
+        std::FILE *f = std::fopen(paramFile.c_str(), "r");
+        if (f == nullptr) {
+            error = "cannot open the parameter file " + paramFile + ": " + std::strerror(errno);
+            return false;
+        }
+        // Values before the first failed conversion are taken, the rest keep
+        // their defaults: the reading of zorvik's start-up.
+        if (std::fscanf(f, "%f\n%f\n%f\n%f\n%f", &p1, &p2, &p3, &Dg, &Ds) < 0) {
+        }
+        std::fclose(f);
+    }
+    out.p1 = p1, out.p2 = p2, out.p3 = p3, out.dg = Dg, out.ds = Ds;
+
+    // The object is remeshed by the same remesher, so the sphere has the same
+    // kind of cells.
+    const Surface start = icosphere(4);
+    Surface sphere;
+    RemeshOptions o;
+    o.edge = edgeForCells(measureSurface(start).area, kSphereCells);
+    RemeshReport unused;
+    if (!remeshSurface(start, sphere, o, unused, error)) return false;
+
+    BandCalibration calibration;
+    std::string why;
+    if (!calibrateBands(sphere, calibration, why)) {
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "the parameters p1 %g p2 %g p3 %g Dg %g Ds %g grow no stripes (%s); no "
+                      "cell size gives bands of width %g",
+                      out.p1, out.p2, out.p3, out.dg, out.ds, why.c_str(), width);
+        error = line;
+        return false;
+    }
+    out.cells = calibration.cells;
+    out.sphereSpread = calibration.spread;
+    out.sphereCells = calibration.sphereCells;
+    out.edge = width / calibration.cells;
+    return true;
+}

@@ -1,0 +1,176 @@
+// zorvik-prep as a user runs it: the report, the file it writes, the refusals.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+#include "prep/import.h"
+#include "prep/repair.h"
+#include "proc.h"
+#include "version.h"
+
+namespace {
+
+// A 4 x 2 x 1 box of six quads, far from the origin, turned inside out.
+const char *kBox =
+    "v 100 50 20\nv 104 50 20\nv 100 52 20\nv 104 52 20\n"
+    "v 100 50 21\nv 104 50 21\nv 100 52 21\nv 104 52 21\n"
+    "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n";
+
+std::string write(const std::string &dir, const std::string &name, const std::string &text) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+bool exists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+int prep(const std::vector<std::string> &args, std::string &out) {
+    std::vector<std::string> argv{ZORVIK_PREP};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string err;
+    return testproc::run(argv, "", out, err, "", 120);
+}
+
+TEST(Program, VersionAndHelp) {
+    std::string out;
+    EXPECT_EQ(prep({"--version"}, out), 0);
+    EXPECT_EQ(out, std::string("zorvik-prep ") + ZORVIK_VERSION + "\n");
+    EXPECT_EQ(prep({"--help"}, out), 0);
+    for (const char *option : {"-o,--output", "--cells", "--edge", "--stripe-width", "-p,--params",
+                               "--crease-angle", "--iterations", "--min-component-share",
+                               "--no-remesh", "--keep-position", "--version", "--help",
+                               "70000", "Status:"})
+        EXPECT_NE(out.find(option), std::string::npos) << option;
+}
+
+TEST(Program, BadCommandLines) {
+    const std::string dir = testproc::tempDir();
+    const std::string box = write(dir, "box.obj", kBox);
+    const std::vector<std::vector<std::string>> table = {
+        {},
+        {box, "--bogus"},
+        {box, "--cells", "1000", "--edge", "0.1"},
+        {box, "--edge", "0.1", "--stripe-width", "1"},
+        {box, "--no-remesh", "--cells", "1000"},
+        {box, "-p", "params.txt"},
+        {box, "--cells", "-5"},
+        {box, "--cells", "3e7"},
+        {box, "--edge", "abc"},
+        {box, "--edge", "0"},
+        {box, "--stripe-width", "inf"},
+        {box, "--crease-angle", "200"},
+        {box, "--iterations", "0"},
+        {box, "--min-component-share", "1"},
+    };
+    for (const auto &args : table) {
+        std::string out, line;
+        for (const auto &a : args) line += a + " ";
+        SCOPED_TRACE(line);
+        EXPECT_EQ(prep(args, out), 2);
+        EXPECT_EQ(out.rfind("zorvik-prep: ", 0), 0u) << out;
+        EXPECT_NE(out.find("\nusage: zorvik-prep <input>"), std::string::npos) << out;
+        EXPECT_FALSE(exists(dir + "/box_prep.ply"));
+    }
+}
+
+TEST(Program, RefusedFilesWriteNothing) {
+    const std::string dir = testproc::tempDir();
+    const std::string box = write(dir, "box.obj", kBox);
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        const char *says;  // the start of the one line, after "zorvik-prep: "
+    };
+    const std::vector<Case> table = {
+        {"missing", {dir + "/none.obj"}, ""},
+        {"pointsOnly", {write(dir, "points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\n")}, ""},
+        {"broken", {write(dir, "broken.stl", "solid x\n  facet normal 0 0 1\n    outer loop\n")}, ""},
+        {"degenerateOnly",
+         {write(dir, "flat.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\nf 1 1 2\n")},
+         "flat.obj: no triangle is left after repair (1 with a repeated corner, 1 of zero area"},
+        {"unwritable", {box, "-o", dir + "/no/such/folder/out.ply"}, "cannot write "},
+        {"noParameterFile", {box, "--stripe-width", "1", "-p", dir + "/none.txt"},
+         "cannot open the parameter file "},
+        // Parameters whose step is unstable: the levels blow up.
+        {"noStripes",
+         {box, "--stripe-width", "1", "-p", write(dir, "unstable.txt", "0.04\n0.06\n0.04\n0.5\n")},
+         "the parameters p1 0.04 p2 0.06 p3 0.04 Dg 0.5 Ds 0.2 grow no stripes"},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        EXPECT_EQ(prep(c.args, out), 1);
+        ASSERT_EQ(out.rfind(std::string("zorvik-prep: "), 0), 0u) << out;
+        EXPECT_EQ(out.find('\n'), out.size() - 1) << out;  // one line
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    }
+    // Nothing but the inputs in the folder.
+    for (const char *name : {"box_prep.ply", "points_prep.ply", "broken_prep.ply", "flat_prep.ply"})
+        EXPECT_FALSE(exists(dir + "/" + name)) << name;
+}
+
+TEST(Program, PreparesCentresAndReports) {
+    const std::string dir = testproc::tempDir();
+    const std::string box = write(dir, "box.obj", kBox);
+    std::string out;
+    ASSERT_EQ(prep({box, "--cells", "3000"}, out), 0) << out;
+    for (const char *line :
+         {"Input:   ", "(OBJ: 1 mesh, 6 polygons cut into triangles", "turned 12 triangles",
+          "Remesh:  mean edge ", "(3000 cells); 12 crease edges above 40 degrees kept",
+          "Centre:  moved by (-102, -51, -20.5)", "Output:  ", "box_prep.ply",
+          "edge-length spread", "smallest angle, 1st percentile", "shape error, largest: ",
+          "shape error, mean: ", "Time: import "})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+
+    Surface s;
+    ImportReport report;
+    std::string error;
+    ASSERT_TRUE(importSurface((dir + "/box_prep.ply").c_str(), s, report, error)) << error;
+    const SurfaceFigures f = measureSurface(s);
+    EXPECT_EQ(f.components, 1);
+    EXPECT_EQ(f.boundaryEdges, 0);
+    EXPECT_EQ(f.nonManifoldEdges, 0);
+    EXPECT_NEAR(f.triangles, 3000, 450);
+    EXPECT_LE(f.edgeSpread, 0.2);
+    EXPECT_GE(f.minAngleP1, 20);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(f.low[k], -f.high[k], 1e-5);
+    EXPECT_NEAR(f.high[0], 2, 1e-5);
+    // Facing outward: repair has nothing to turn.
+    RepairCounts counts;
+    ASSERT_TRUE(repairSurface(s, RepairOptions(), counts, error));
+    EXPECT_EQ(counts.reoriented, 0);
+}
+
+// Without remeshing and in place, the output is the import repaired: what
+// zorvik and zorvik-batch load from a file that is not PLY.
+TEST(Program, NoRemeshKeepPositionIsTheRepairedImport) {
+    const std::string dir = testproc::tempDir();
+    const std::string box = write(dir, "box.obj", kBox);
+    std::string out;
+    ASSERT_EQ(prep({box, "--no-remesh", "--keep-position", "-o", dir + "/plain.ply"}, out), 0)
+        << out;
+    EXPECT_NE(out.find("Remesh:  none (--no-remesh)"), std::string::npos);
+    EXPECT_NE(out.find("Centre:  kept in place (--keep-position)"), std::string::npos);
+    EXPECT_NE(out.find("shape error: none measured (not remeshed)"), std::string::npos);
+
+    Surface expected, written;
+    ImportReport report;
+    RepairCounts counts;
+    std::string error;
+    ASSERT_TRUE(importSurface(box.c_str(), expected, report, error));
+    ASSERT_TRUE(repairSurface(expected, RepairOptions(), counts, error));
+    ASSERT_TRUE(importSurface((dir + "/plain.ply").c_str(), written, report, error));
+    // The same triangles with the same corners in the same order (the import
+    // numbers points in order of first use).
+    ASSERT_EQ(written.triangles.size(), expected.triangles.size());
+    for (std::size_t t = 0; t < expected.triangles.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(written.points[written.triangles[t][k]],
+                      expected.points[expected.triangles[t][k]]);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unistd.h>
+
+#include "prep/import.h"
+#include "prep/prep.h"
+#include "prep/remesh.h"
+#include "prep/repair.h"
+#include "proc.h"
+
+namespace {
+
+// A unit sphere from an octahedron whose faces are split in four `levels`
+// times, points pushed onto the sphere: fairly uneven (spread about 0.2).
+Surface sphere(int levels) {
+    Surface s;
+    s.points = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    s.triangles = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
+                   {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+    for (int l = 0; l < levels; ++l) {
+        std::map<std::pair<int, int>, int> middle;
+        auto mid = [&](int a, int b) {
+            const auto key = std::minmax(a, b);
+            auto it = middle.find(key);
+            if (it != middle.end()) return it->second;
+            std::array<double, 3> p;
+            for (int k = 0; k < 3; ++k) p[k] = (s.points[a][k] + s.points[b][k]) / 2;
+            const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            for (double &x : p) x /= r;
+            s.points.push_back(p);
+            return middle[key] = static_cast<int>(s.points.size()) - 1;
+        };
+        std::vector<std::array<int, 3>> next;
+        for (auto t : s.triangles) {
+            const int ab = mid(t[0], t[1]), bc = mid(t[1], t[2]), ca = mid(t[2], t[0]);
+            next.push_back({t[0], ab, ca});
+            next.push_back({ab, t[1], bc});
+            next.push_back({ca, bc, t[2]});
+            next.push_back({ab, bc, ca});
+        }
+        s.triangles = next;
+    }
+    return s;
+}
+
+// A box of 12 triangles, 4 x 2 x 1, its low corner at `low`: long thin
+// triangles and twelve sharp edges.
+Surface box(std::array<double, 3> low = {0, 0, 0}) {
+    Surface s;
+    for (int i = 0; i < 8; ++i)
+        s.points.push_back({low[0] + 4.0 * (i & 1), low[1] + 2.0 * ((i >> 1) & 1),
+                            low[2] + 1.0 * ((i >> 2) & 1)});
+    s.triangles = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                   {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    return s;
+}
+
+// How far a point is from the surface of the box [0,4] x [0,2] x [0,1].
+double offBox(const std::array<double, 3> &p) {
+    const double size[3] = {4, 2, 1};
+    double outside = 0, inside = 1e9;
+    for (int k = 0; k < 3; ++k) {
+        const double below = -p[k], above = p[k] - size[k];
+        outside += std::pow(std::max({below, above, 0.0}), 2);
+        inside = std::min(inside, std::min(-below, -above));
+    }
+    return outside > 0 ? std::sqrt(outside) : std::max(inside, 0.0);
+}
+
+struct Evenness {
+    const char *name;
+    Surface input;
+    double cells;
+};
+
+// The figures zorvik-prep promises, on a curved closed surface and on a part
+// with sharp edges: a closed 2-manifold of about the asked cells, even cells,
+// the mean edge at the wanted length, the shape kept.
+TEST(Remesh, EvenCellsKeepTheShape) {
+    for (Evenness &c : std::vector<Evenness>{{"sphere", sphere(3), 4000}, {"box", box(), 3000}}) {
+        SCOPED_TRACE(c.name);
+        const SurfaceFigures in = measureSurface(c.input);
+        RemeshOptions o;
+        o.edge = edgeForCells(in.area, c.cells);
+        Surface out;
+        RemeshReport report;
+        std::string error;
+        ASSERT_TRUE(remeshSurface(c.input, out, o, report, error)) << error;
+        const SurfaceFigures f = measureSurface(out);
+        EXPECT_EQ(f.components, 1);
+        EXPECT_EQ(f.boundaryEdges, 0);
+        EXPECT_EQ(f.nonManifoldEdges, 0);
+        EXPECT_EQ(f.degenerate, 0);
+        EXPECT_NEAR(f.triangles / c.cells, 1, 0.15);
+        EXPECT_NEAR(f.meanEdge / o.edge, 1, 0.07);  // 0.94 to 0.95 here, near 1 from 50k cells
+        EXPECT_LE(f.edgeSpread, 0.2);
+        EXPECT_GE(f.minAngleP1, 20);
+        const ShapeError e = shapeError(c.input, out);
+        EXPECT_LE(e.largest, 0.005 * in.diagonal);
+        EXPECT_LE(e.mean, e.largest);
+        // Turned consistently, outward like the input.
+        RepairCounts counts;
+        ASSERT_TRUE(repairSurface(out, RepairOptions(), counts, error));
+        EXPECT_EQ(counts.reoriented, 0);
+    }
+}
+
+TEST(Remesh, BoxKeepsEdgesAndCorners) {
+    const Surface in = box();
+    RemeshOptions o;
+    o.edge = 0.2;
+    Surface out;
+    RemeshReport report;
+    std::string error;
+    ASSERT_TRUE(remeshSurface(in, out, o, report, error)) << error;
+    EXPECT_EQ(report.creaseEdges, 12);  // the box's edges, not its face diagonals
+    double worst = 0;
+    for (const auto &p : out.points) worst = std::max(worst, offBox(p));
+    EXPECT_LT(worst, 1e-9);  // every point on a face, edge or corner
+    for (const auto &corner : in.points)
+        EXPECT_NE(std::find(out.points.begin(), out.points.end(), corner), out.points.end());
+    EXPECT_NEAR(measureSurface(out).area, measureSurface(in).area, 1e-9);
+}
+
+TEST(Remesh, OpenSheetKeepsItsBorderAndCorners) {
+    // A 3 x 1 rectangle of two triangles: the border stays, the corners too.
+    Surface in;
+    in.points = {{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {0, 1, 0}};
+    in.triangles = {{0, 1, 2}, {0, 2, 3}};
+    RemeshOptions o;
+    o.edge = 0.1;
+    Surface out;
+    RemeshReport report;
+    std::string error;
+    ASSERT_TRUE(remeshSurface(in, out, o, report, error)) << error;
+    const SurfaceFigures f = measureSurface(out);
+    EXPECT_EQ(f.components, 1);
+    EXPECT_NEAR(f.area, 3, 1e-9);
+    EXPECT_NEAR(f.boundaryEdges, 8 / 0.1, 8);  // the border, split to about the length
+    EXPECT_LE(f.edgeSpread, 0.2);
+    for (const auto &corner : in.points)
+        EXPECT_NE(std::find(out.points.begin(), out.points.end(), corner), out.points.end());
+}
+
+TEST(Remesh, Refusals) {
+    Surface fin = box();
+    fin.points.push_back({2, -3, 0});
+    fin.triangles.push_back({0, 8, 1});  // a third triangle on the edge 0-1
+    RemeshOptions o;
+    o.edge = 0.5;
+    Surface out;
+    RemeshReport report;
+    std::string error;
+    EXPECT_FALSE(remeshSurface(fin, out, o, report, error));
+    EXPECT_EQ(error, "the surface is not an oriented 2-manifold (repair it first)");
+    for (double edge : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+        o.edge = edge;
+        EXPECT_FALSE(remeshSurface(box(), out, o, report, error));
+        EXPECT_EQ(error, "the edge length must be positive and finite");
+    }
+}
+
+TEST(ShapeError, KnownDistances) {
+    Surface square;
+    square.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    square.triangles = {{0, 1, 2}, {0, 2, 3}};
+    Surface lifted = square;
+    for (auto &p : lifted.points) p[2] = 0.25;
+    ShapeError e = shapeError(square, lifted);
+    EXPECT_NEAR(e.largest, 0.25, 1e-12);
+    EXPECT_NEAR(e.mean, 0.25, 1e-12);
+    e = shapeError(square, square);
+    EXPECT_EQ(e.largest, 0);
+    // One corner raised: the largest distance is at that corner, both ways;
+    // the mean is smaller.
+    Surface tent = square;
+    tent.points[2][2] = 0.5;
+    e = shapeError(square, tent);
+    EXPECT_NEAR(e.largest, 0.5, 1e-9);
+    EXPECT_LT(e.mean, e.largest / 2);
+    e = shapeError(square, Surface());
+    EXPECT_EQ(e.largest, 0);
+}
+
+TEST(Prep, CentreAndName) {
+    Surface s = box({10, -20, 3});
+    s.points.push_back({1000, 1000, 1000});  // unused: not part of the box
+    const auto shift = centreSurface(s);
+    EXPECT_EQ(shift, (std::array<double, 3>{-12, 19, -3.5}));
+    const SurfaceFigures f = measureSurface(s);
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(f.low[k], -f.high[k]);
+    Surface empty;
+    EXPECT_EQ(centreSurface(empty), (std::array<double, 3>{0, 0, 0}));
+
+    const std::pair<const char *, const char *> names[] = {
+        {"part.stl", "part_prep.ply"},
+        {"dir/part.stl", "dir/part_prep.ply"},
+        {"dir.v2/part", "dir.v2/part_prep.ply"},
+        {"a.b.obj", "a.b_prep.ply"},
+        {".hidden", ".hidden_prep.ply"},
+        {"/x/.hidden", "/x/.hidden_prep.ply"},
+    };
+    for (auto [in, out] : names) EXPECT_EQ(preparedName(in), out) << in;
+}
+
+TEST(Prep, WriteReadsBackAsBinaryPly) {
+    const std::string dir = testproc::tempDir();
+    const std::string path = dir + "/box.ply";
+    const Surface s = box({0.5, 0, 0});
+    std::string error;
+    ASSERT_TRUE(writeSurfacePly(s, path.c_str(), error)) << error;
+    const std::string text = testproc::slurp(path);
+    const std::string header =
+        "ply\nformat binary_little_endian 1.0\nelement vertex 8\nproperty float x\n"
+        "property float y\nproperty float z\nelement face 12\n"
+        "property list uchar int vertex_indices\nend_header\n";
+    ASSERT_EQ(text.substr(0, header.size()), header);
+    EXPECT_EQ(text.size(), header.size() + 8 * 12 + 12 * 13);
+    Surface back;
+    ImportReport report;
+    ASSERT_TRUE(importSurface(path.c_str(), back, report, error)) << error;
+    ASSERT_EQ(back.triangles.size(), s.triangles.size());
+    for (std::size_t t = 0; t < s.triangles.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(back.points[back.triangles[t][k]], s.points[s.triangles[t][k]]);
+
+    // A folder that is not there: refused, nothing written.
+    const std::string missing = dir + "/none/box.ply";
+    EXPECT_FALSE(writeSurfacePly(s, missing.c_str(), error));
+    EXPECT_EQ(error.rfind("cannot write " + missing + ": ", 0), 0u) << error;
+}
+
+}  // namespace
