@@ -139,6 +139,32 @@ INSTANTIATE_TEST_SUITE_P(
                  8, 12, "cube_repair_nbs.ply"}),
     [](const testing::TestParamInfo<Imported> &c) { return std::string(c.param.name); });
 
+class SameAsPrep : public testing::TestWithParam<const char *> {};
+
+// Opening a file directly is opening what zorvik-prep --no-remesh
+// --keep-position makes of it: the same augmented file, the same pattern.
+TEST_P(SameAsPrep, DirectImportEqualsThePreparedFile) {
+    const std::string mesh = GetParam();
+    const std::string stem = mesh.substr(0, mesh.find('.'));
+    const std::string dir = testproc::tempDir();
+    copyIn(dir, mesh);
+    std::string out, err;
+    ASSERT_EQ(testproc::run({ZORVIK_PREP, mesh, "--no-remesh", "--keep-position", "-o",
+                             "prepared.ply"},
+                            "", out, err, dir, 120),
+              0)
+        << out << err;
+    ASSERT_EQ(runBatch({mesh, "-n", "40", "-e", "direct.txt"}, dir, out), 0) << out;
+    ASSERT_EQ(runBatch({"prepared.ply", "-n", "40", "-e", "prepared.txt"}, dir, out), 0) << out;
+    const std::string augmented = testproc::slurp(dir + "/" + stem + "_nbs.ply");
+    EXPECT_FALSE(augmented.empty());
+    EXPECT_EQ(augmented, testproc::slurp(dir + "/prepared_nbs.ply"));
+    EXPECT_EQ(levels(dir + "/direct.txt"), levels(dir + "/prepared.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SameAsPrep,
+                         testing::Values("seams.obj", "cube_repair.stl", "two_meshes.glb"));
+
 // PLY content under another name goes to the reader: its messages, and the
 // augmented file named by its rule (the last four characters dropped).
 TEST(ImportDecision, PlyContentIsReadAsPly) {
