@@ -112,8 +112,6 @@ std::string fileLine(const char *path, const std::string &what) {
     return std::string("Error in ") + path + ": " + what;
 }
 
-// ---- PLY through our own library ----
-
 // Cuts a planar polygon (corners `c[0..n)` of `points`, n > 3) into n - 2
 // triangles by clipping ears, in the plane across the largest component of
 // its Newell normal, so concave polygons stay inside their outline. Each
@@ -177,6 +175,8 @@ void cutPolygon(const std::vector<FloatPoint> &points, const long *c, std::size_
         }
     for (std::size_t k = 1; k + 1 < rest.size(); ++k) out.push_back({rest[0], rest[k], rest[k + 1]});
 }
+
+// ---- PLY through our own library ----
 
 struct PlyFace {
     long record;      // the face's record in the file
