@@ -151,18 +151,33 @@ void cutPolygon(const std::vector<FloatPoint> &points, const long *c, std::size_
         const double bu = pb[iu] - static_cast<double>(po[iu]), bv = pb[iv] - static_cast<double>(po[iv]);
         return turn * (au * bv - av * bu);
     };
-    std::vector<long> rest(c, c + n);
+    // Corners at the position of the corner before them add no edge.
+    std::vector<long> rest;
+    for (std::size_t k = 0; k < n; ++k)
+        if (k == 0 || !samePoint(at(k), at(k - 1))) rest.push_back(c[k]);
+    while (rest.size() > 1 && samePoint(points[static_cast<std::size_t>(rest.back())],
+                                        points[static_cast<std::size_t>(rest.front())]))
+        rest.pop_back();
+    if (rest.size() < 3) rest.assign(c, c + n);
+    auto same = [&](long x, long y) {
+        return samePoint(points[static_cast<std::size_t>(x)], points[static_cast<std::size_t>(y)]);
+    };
     if (normal[drop] != 0 && n <= kMaxClipped)
         while (rest.size() > 3) {
             const std::size_t m = rest.size();
             bool clipped = false;
-            for (std::size_t k = 0; k < m && !clipped; ++k) {
+            // From the second corner on, so a convex polygon comes out as the
+            // fan from its first corner that writers of quads expect.
+            for (std::size_t step = 1; step <= m && !clipped; ++step) {
+                const std::size_t k = step % m;
                 const long a = rest[(k + m - 1) % m], b = rest[k], d = rest[(k + 1) % m];
                 if (cross(a, b, d) <= 0) continue;  // a reflex or flat corner
                 bool empty = true;
                 for (std::size_t q = 0; q < m && empty; ++q) {
                     const long x = rest[q];
-                    if (x == a || x == b || x == d) continue;
+                    // A corner where the outline meets itself (a bridge to a
+                    // hole) may sit on the ear's own corners.
+                    if (same(x, a) || same(x, b) || same(x, d)) continue;
                     if (cross(a, b, x) >= 0 && cross(b, d, x) >= 0 && cross(d, a, x) >= 0)
                         empty = false;
                 }
