@@ -128,6 +128,35 @@ INSTANTIATE_TEST_SUITE_P(
                {3, -1, 3}}),
     [](const testing::TestParamInfo<Format> &c) { return std::string(c.param.name); });
 
+// A convex quad is cut along the diagonal from its first corner, as writers
+// of quads expect (the other diagonal can fold a quad onto a neighbour).
+TEST(Polygons, ConvexQuadsAreCutFromTheirFirstCorner) {
+    using P = std::array<double, 3>;
+    struct Case {
+        const char *file;
+        std::array<P, 4> quad;  // the file's first face
+    };
+    const P o{0, 0, 0}, x{1, 0, 0}, y{0, 1, 0}, xy{1, 1, 0}, xz{1, 0, 1}, z{0, 0, 1};
+    for (const Case &c : {Case{"cube_quads.ply", {o, y, xy, x}}, Case{"cube_quads.off", {o, y, xy, x}},
+                          Case{"seams.obj", {o, x, xz, z}}}) {
+        Surface s;
+        ImportReport r;
+        std::string error;
+        ASSERT_TRUE(importSurface(fixture(c.file).c_str(), s, r, error)) << error;
+        ASSERT_GE(s.triangles.size(), 2u);
+        auto at = [&](int t, int k) {
+            return s.points[static_cast<std::size_t>(
+                s.triangles[static_cast<std::size_t>(t)][static_cast<std::size_t>(k)])];
+        };
+        EXPECT_EQ((std::array<P, 3>{at(0, 0), at(0, 1), at(0, 2)}),
+                  (std::array<P, 3>{c.quad[0], c.quad[1], c.quad[2]}))
+            << c.file;
+        EXPECT_EQ((std::array<P, 3>{at(1, 0), at(1, 1), at(1, 2)}),
+                  (std::array<P, 3>{c.quad[0], c.quad[2], c.quad[3]}))
+            << c.file;
+    }
+}
+
 struct Refusal {
     const char *name;
     std::string path;
