@@ -31,6 +31,7 @@ struct BatchOptions {
     float look[6] = {0, 0, 0, 1.5f, 0, 0};  // --view xangle,yangle,zangle,zoom,atX,atY
     bool check = false;               // --check
     bool help = false;                // --help
+    bool version = false;             // --version
 };
 
 // The one-line synopsis.
@@ -46,6 +47,9 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
 
 // Prints the synopsis and the option table (what --help shows).
 void printBatchHelp();
+
+// Prints "zorvik-batch <package version>" (what --version shows).
+void printBatchVersion();
 
 // Prints "zorvik-batch: <fault>; usage: <synopsis>" on one line.
 void printBatchFault(const std::string &fault);

@@ -8,6 +8,7 @@
 
 #include "batch/batch.h"
 #include "offscreen/offscreen.h"
+#include "version.h"
 
 const char *const batchSynopsis =
     "zorvik-batch <plyfile> [-p <paramfile>] [-n <steps>] [-i <cell>:white|black]... "
@@ -82,6 +83,8 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
         }
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             o.help = true;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            o.version = true;
         } else if (std::strcmp(arg, "--check") == 0) {
             o.check = true;
         } else if (std::strcmp(arg, "-p") == 0) {
@@ -151,7 +154,7 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
             return false;
         }
     }
-    if (o.help) return true;
+    if (o.help || o.version) return true;
     if (o.mesh == nullptr) {
         fault = "no mesh file given";
         return false;
@@ -172,7 +175,7 @@ void printBatchFault(const std::string &fault) {
 }
 
 void printBatchHelp() {
-    std::printf("usage: %s\n\n", batchSynopsis);
+    std::printf("Usage: %s\n\nOptions:\n", batchSynopsis);
     std::printf(
         "  <plyfile>              the mesh; what it lacks is derived and saved beside it\n"
         "                         as <name>_nbs.ply, exactly as zorvik does\n"
@@ -193,7 +196,10 @@ void printBatchHelp() {
         "  --check                report on the mesh and the parameters' stability,\n"
         "                         writing nothing; status 0 when the mesh can be simulated\n"
         "  --help                 this table\n"
+        "  --version              the program's name and version\n"
         "\n"
         "Exit status: 0 done, 1 the mesh or a file cannot be used, 2 a bad command line,\n"
         "3 a level became non-finite (the parameters make the step unstable).\n");
 }
+
+void printBatchVersion() { std::printf("zorvik-batch %s\n", ZORVIK_VERSION); }

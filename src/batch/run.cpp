@@ -96,6 +96,10 @@ int runBatch(int argc, char **argv) {
         printBatchHelp();
         return 0;
     }
+    if (o.version) {
+        printBatchVersion();
+        return 0;
+    }
 
     // The parameters as zorvik takes them: its argument layout, with the mesh
     // path itself as `filename`.

@@ -24,6 +24,7 @@
 #include "mesh/store.h"
 #include "rd/rd.h"
 #include "shell/shell.h"
+#include "version.h"
 
 using namespace batchtest;
 
@@ -256,6 +257,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"size_without_picture", {"m.ply", "--size", "100x100"},
                 "--size and --view describe the --png picture; give --png too"}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
+
+// --version and --help answer before anything is read (the mesh need not
+// exist): status 0, one answer, no file written.
+TEST(BatchInfo, VersionAndHelpAnswerAndWriteNothing) {
+    const std::string dir = testproc::tempDir();
+    std::string out;
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--version"}, {"missing.ply", "-n", "5", "--version"}}) {
+        EXPECT_EQ(runBatch(args, dir, out), 0);
+        EXPECT_EQ(out, "zorvik-batch " ZORVIK_VERSION "\n");
+    }
+    EXPECT_EQ(runBatch({"missing.ply", "--help"}, dir, out), 0);
+    EXPECT_EQ(out.rfind("Usage: zorvik-batch <plyfile> [-p <paramfile>]", 0), 0u) << out;
+    EXPECT_NE(out.find("\n  --version "), std::string::npos) << out;
+    EXPECT_TRUE(dirEntries(dir).empty());
+}
 
 // Width and height of a PNG file, from its header; 0, 0 when it is no PNG.
 std::pair<unsigned, unsigned> pngSize(const std::string &bytes) {
