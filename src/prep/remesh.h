@@ -13,6 +13,9 @@ struct RemeshOptions {
     double creaseAngle = 40;  // degrees between the normals of two triangles
                               // above which their edge is a crease, kept in place
     int iterations = 6;       // rounds of split, collapse, flip, relax, project
+    // CGAL's remesher as it comes, for comparison: its target is `edge`, one
+    // round, no creases, corners or second pass (the other fields are unused).
+    bool asItComes = false;
 };
 
 struct RemeshReport {
