@@ -19,17 +19,21 @@ struct RemeshOptions {
 };
 
 struct RemeshReport {
-    long creaseEdges = 0;  // input edges kept as creases
+    long creaseEdges = 0;  // edges kept as creases (of the input, or of its thinned copy)
 };
 
 // Remeshes `in` (a repaired surface: every edge in one or two triangles,
-// oriented) into `out` with CGAL's isotropic remeshing: edges split and
+// oriented) into `out` with CGAL's isotropic remeshing. An input of many
+// times the cells of the result (a dense scan) is first thinned by merging
+// its points on a grid finer than the target. Then edges are split and
 // collapsed toward the wanted length (scaled so that the mean edge of the
 // result comes close to `o.edge`), flipped toward valence six, relaxed along
 // the surface and put back on the input surface. Crease edges and borders
-// stay where they are (split and collapsed along their line); holes stay
-// open. Returns false with `error` when `in` cannot be taken as a surface
-// (not a 2-manifold) or the length is not positive and finite.
+// stay where they are (split and collapsed along their line), and so do
+// border corners as sharp as a crease; crease details smaller than a cell
+// are let go and evened by a short second pass. Holes stay open. Returns
+// false with `error` when `in` cannot be taken as a surface (not a
+// 2-manifold) or the length is not positive and finite.
 bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, RemeshReport &report,
                    std::string &error);
 
