@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
-#include "prep/repair.h"
 
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
@@ -16,6 +14,10 @@
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/remesh.h>
 #include <CGAL/Surface_mesh.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Edge_length_cost.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Edge_length_stop_predicate.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Midpoint_placement.h>
+#include <CGAL/Surface_mesh_simplification/edge_collapse.h>
 
 namespace PMP = CGAL::Polygon_mesh_processing;
 
@@ -38,57 +40,8 @@ constexpr double kShortestKept = 0.4;
 // An input of more than this many times the cells of the result is thinned
 // before remeshing.
 constexpr double kThinAbove = 8;
-// The grid side of that thinning, in targets: it leaves somewhat more points
-// than the result has, so the remesher still chooses where they go.
-constexpr double kThinningGrid = 0.8;
 // Rounds of the pass that evens the cells where such details were let go.
 constexpr int kReleaseIterations = 2;
-
-// Merges the points of `in` that fall in one cube of a grid of side `side`
-// into their mean, then repairs what the merging folded or pinched. False
-// when nothing is left (a surface smaller than the grid).
-bool thinOnGrid(const Surface &in, double side, Surface &out) {
-    struct Cell {
-        std::array<double, 3> sum{};
-        int count = 0, index = -1;
-    };
-    std::unordered_map<std::uint64_t, Cell> cells;
-    std::vector<std::uint64_t> keyOf(in.points.size());
-    const SurfaceFigures f = measureSurface(in);
-    for (std::size_t p = 0; p < in.points.size(); ++p) {
-        std::uint64_t key = 0;
-        for (int k = 0; k < 3; ++k) {
-            const double at = (in.points[p][k] - f.low[k]) / side;
-            key = key << 21 | (static_cast<std::uint64_t>(std::max(0.0, at)) & 0x1fffff);
-        }
-        keyOf[p] = key;
-    }
-    std::vector<char> used(in.points.size(), 0);
-    for (const auto &t : in.triangles)
-        for (int v : t) used[static_cast<std::size_t>(v)] = 1;
-    out = Surface();
-    for (std::size_t p = 0; p < in.points.size(); ++p) {
-        if (!used[p]) continue;
-        Cell &c = cells[keyOf[p]];
-        if (c.index < 0) {
-            c.index = static_cast<int>(out.points.size());
-            out.points.push_back({});
-        }
-        for (int k = 0; k < 3; ++k) c.sum[k] += in.points[p][k];
-        ++c.count;
-    }
-    for (const auto &[key, c] : cells)
-        for (int k = 0; k < 3; ++k) out.points[static_cast<std::size_t>(c.index)][k] = c.sum[k] / c.count;
-    out.triangles.reserve(in.triangles.size() / 4);
-    for (const auto &t : in.triangles) {
-        std::array<int, 3> m;
-        for (int k = 0; k < 3; ++k) m[k] = cells[keyOf[static_cast<std::size_t>(t[k])]].index;
-        if (m[0] != m[1] && m[1] != m[2] && m[0] != m[2]) out.triangles.push_back(m);
-    }
-    RepairCounts counts;
-    std::string error;
-    return repairSurface(out, RepairOptions(), counts, error);
-}
 
 bool toMesh(const Surface &s, Mesh &m, std::string &error) {
     std::vector<Point3> points;
@@ -136,16 +89,20 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
         return false;
     }
     // A dense input (a scan remeshed to far fewer cells) is first thinned by
-    // merging its points on a grid finer than the target: the remesher's own
-    // collapses take many times longer for the same.
+    // shortest-edge collapses, which keep its topology, to edges of half the
+    // target: the remesher's own collapses take about twice as long for the
+    // same.
     const double target = o.edge * kTargetPerMeanEdge;
     const double cells = measureSurface(in).area / (std::sqrt(3.0) / 4 * target * target);
-    Surface thinned;
-    const bool thin = static_cast<double>(in.triangles.size()) > kThinAbove * cells;
-    if (thin && !thinOnGrid(in, kThinningGrid * target, thinned)) thinned = in;
     Mesh mesh;
-    if (!toMesh(thin ? thinned : in, mesh, error)) return false;
-    thinned = Surface();
+    if (!toMesh(in, mesh, error)) return false;
+    if (static_cast<double>(in.triangles.size()) > kThinAbove * cells) {
+        namespace SMS = CGAL::Surface_mesh_simplification;
+        SMS::edge_collapse(mesh, SMS::Edge_length_stop_predicate<double>(target / 2),
+                           CGAL::parameters::get_cost(SMS::Edge_length_cost<Mesh>())
+                               .get_placement(SMS::Midpoint_placement<Mesh>()));
+        mesh.collect_garbage();
+    }
 
     if (o.asItComes) {
         PMP::isotropic_remeshing(mesh.faces(), o.edge, mesh);

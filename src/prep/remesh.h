@@ -24,8 +24,8 @@ struct RemeshReport {
 
 // Remeshes `in` (a repaired surface: every edge in one or two triangles,
 // oriented) into `out` with CGAL's isotropic remeshing. An input of many
-// times the cells of the result (a dense scan) is first thinned by merging
-// its points on a grid finer than the target. Then edges are split and
+// times the cells of the result (a dense scan) is first thinned by
+// shortest-edge collapses to edges of half the target. Then edges are split and
 // collapsed toward the wanted length (scaled so that the mean edge of the
 // result comes close to `o.edge`), flipped toward valence six, relaxed along
 // the surface and put back on the input surface. Crease edges and borders
