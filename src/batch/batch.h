@@ -59,7 +59,8 @@ void printBatchFault(const std::string &fault);
 
 // ---- The run ----
 
-// The whole program: parses the command line, starts up as zorvik does, runs
+// The whole program: parses the command line, starts up as zorvik does (the
+// mesh load is the shell's loadMesh, which the program sets), runs
 // the steps and writes the exports, or prints the mesh report. Returns the
 // exit status: 0 done, 1 a mesh that cannot be used or a file that cannot be
 // written, 2 a bad command line, 3 a level that became non-finite.

@@ -133,7 +133,7 @@ int runBatch(int argc, char **argv) {
                        const_cast<char *>(o.params)};
     readParameters(o.params != nullptr ? 4 : 2, layout);
 
-    readPLY();
+    loadMesh();
     for (const BatchInitiator &c : o.initiators)
         if (c.cell >= nfaces) {
             char line[160];

@@ -82,6 +82,7 @@ std::string reason(int err, const char *fallback) {
 }  // namespace
 
 void makeNbsfile() {
+    if (nbsfile != nullptr) return;
     const char *path = filename ? filename : "";
     std::size_t length = std::strlen(path);
     // Four characters (the extension) give way to "_nbs.ply"; a shorter path

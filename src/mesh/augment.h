@@ -5,7 +5,8 @@
 
 // Sets `nbsfile` from `filename`: the path less its last four characters,
 // followed by "_nbs.ply"; a path shorter than four characters gets "_nbs.ply"
-// appended whole.
+// appended whole. A `nbsfile` already set is kept: a mesh load that names its
+// own augmented file (an imported mesh's) sets it first.
 void makeNbsfile();
 
 // Writes the store as an ascii PLY file at `path` (vertices with normals, faces,

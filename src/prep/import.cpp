@@ -2,9 +2,9 @@
 
 #include <assimp/Importer.hpp>
 #include <assimp/importerdesc.h>
-#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -12,38 +12,36 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <unordered_map>
+#include <stdexcept>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "ply/ply.h"
 
+// assimp's internal consistency checks (compiled into Debian's library) end
+// the process on some malformed files. This definition takes the place of
+// assimp's own handler in the programs that link the import, so a failed
+// check becomes an exception, which ReadFile turns into a failed read with
+// this text as its reason.
+namespace Assimp {
+void aiAssertViolation(const char *expression, const char *file, int line) {
+    throw std::runtime_error(std::string("assimp's check \"") + expression + "\" failed (" +
+                             file + ", line " + std::to_string(line) + ")");
+}
+}  // namespace Assimp
+
 namespace {
 
 using Point = std::array<double, 3>;
+using FloatPoint = std::array<float, 3>;
 
 // The meshes of a file laid end to end before welding: every point in the
-// file's own numbering (after its transform), triangles indexing them.
+// file's own numbering, after its transform and rounded to float as the store
+// holds it; triangles indexing them.
 struct Gathered {
-    std::vector<Point> points;
+    std::vector<FloatPoint> points;
     std::vector<std::array<long, 3>> triangles;
-};
-
-// Welding key: the bit patterns of the three float coordinates.
-struct Key {
-    std::uint32_t c[3];
-    bool operator==(const Key &o) const {
-        return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2];
-    }
-};
-
-struct KeyHash {
-    std::size_t operator()(const Key &k) const {
-        std::uint64_t h = k.c[0];
-        h = h * 0x9E3779B97F4A7C15ull ^ k.c[1];
-        h = h * 0x9E3779B97F4A7C15ull ^ k.c[2];
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
 };
 
 // The float the store will hold for a coordinate, with -0 taken as +0 so the
@@ -53,15 +51,34 @@ float storeFloat(double v) {
     return f == 0.0f ? 0.0f : f;
 }
 
-// Joins the gathered points at equal float positions and numbers them in order
-// of first use. Every corner is in range and every used point finite (checked
-// by the gathering).
+FloatPoint storePoint(const Point &p) { return {storeFloat(p[0]), storeFloat(p[1]), storeFloat(p[2])}; }
+
+std::uint64_t pointHash(const FloatPoint &p) {
+    std::uint32_t c[3];
+    std::memcpy(c, p.data(), sizeof c);
+    std::uint64_t h = c[0];
+    h = (h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull ^ c[1];
+    h = (h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull ^ c[2];
+    h = (h ^ (h >> 32)) * 0xD6E8FEB86659FD93ull;
+    return h ^ (h >> 32);
+}
+
+bool samePoint(const FloatPoint &a, const FloatPoint &b) {
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
+// Joins the gathered points at equal float positions (the same bits, -0 having
+// been made +0) and numbers them in order of first use. Every corner is in
+// range (checked by the gathering); there are fewer than 2^31 of them.
 void weld(const Gathered &g, Surface &out, ImportReport &report) {
     out.points.clear();
     out.triangles.clear();
     out.triangles.reserve(g.triangles.size());
-    std::unordered_map<Key, int, KeyHash> index;
-    index.reserve(g.triangles.size() / 2 + 16);
+    // Open addressing over the welded points, at most half full.
+    std::size_t slots = 16;
+    while (slots < 2 * std::min(g.points.size(), 3 * g.triangles.size())) slots *= 2;
+    std::vector<int> table(slots, -1);
+    std::vector<FloatPoint> welded;
     std::vector<int> renumbered(g.points.size(), -1);
     for (const auto &t : g.triangles) {
         std::array<int, 3> corners{};
@@ -69,22 +86,22 @@ void weld(const Gathered &g, Surface &out, ImportReport &report) {
             const auto source = static_cast<std::size_t>(t[static_cast<std::size_t>(k)]);
             int &known = renumbered[source];
             if (known < 0) {
-                const Point &p = g.points[source];
-                Point rounded{};
-                Key key{};
-                for (int a = 0; a < 3; ++a) {
-                    const float f = storeFloat(p[static_cast<std::size_t>(a)]);
-                    std::memcpy(&key.c[a], &f, sizeof f);
-                    rounded[static_cast<std::size_t>(a)] = f;
+                const FloatPoint &p = g.points[source];
+                std::size_t slot = pointHash(p) & (slots - 1);
+                while (table[slot] >= 0 && !samePoint(welded[static_cast<std::size_t>(table[slot])], p))
+                    slot = (slot + 1) & (slots - 1);
+                if (table[slot] < 0) {
+                    table[slot] = static_cast<int>(welded.size());
+                    welded.push_back(p);
                 }
-                auto [it, added] = index.emplace(key, static_cast<int>(out.points.size()));
-                if (added) out.points.push_back(rounded);
-                known = it->second;
+                known = table[slot];
             }
             corners[static_cast<std::size_t>(k)] = known;
         }
         out.triangles.push_back(corners);
     }
+    out.points.reserve(welded.size());
+    for (const FloatPoint &p : welded) out.points.push_back({p[0], p[1], p[2]});
     report.triangles = static_cast<long>(out.triangles.size());
     report.pointsAfter = static_cast<long>(out.points.size());
 }
@@ -95,13 +112,97 @@ std::string fileLine(const char *path, const std::string &what) {
     return std::string("Error in ") + path + ": " + what;
 }
 
+// Cuts a planar polygon (corners `c[0..n)` of `points`, n > 3) into n - 2
+// triangles by clipping ears, in the plane across the largest component of
+// its Newell normal, so concave polygons stay inside their outline. Each
+// triangle keeps the polygon's winding. A polygon with no ear left (one that
+// crosses itself, or spans no area) has its rest cut as a fan, and so has a
+// polygon of more than kMaxClipped corners, whose clipping (quadratic to cubic
+// in its corners) could take too long: such polygons are in practice convex
+// caps, for which a fan is right.
+constexpr std::size_t kMaxClipped = 256;
+
+void cutPolygon(const std::vector<FloatPoint> &points, const long *c, std::size_t n,
+                std::vector<std::array<long, 3>> &out) {
+    auto at = [&](std::size_t k) -> const FloatPoint & {
+        return points[static_cast<std::size_t>(c[k])];
+    };
+    double normal[3] = {0, 0, 0};
+    for (std::size_t k = 0; k < n; ++k) {
+        const FloatPoint &fa = at(k), &fb = at((k + 1) % n);
+        const double a[3] = {fa[0], fa[1], fa[2]}, b[3] = {fb[0], fb[1], fb[2]};
+        normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    int drop = 0;
+    for (int a = 1; a < 3; ++a)
+        if (std::fabs(normal[a]) > std::fabs(normal[drop])) drop = a;
+    const int u = (drop + 1) % 3, v = (drop + 2) % 3;
+    // Seen from the side the normal points to, the polygon turns counter-
+    // clockwise in (u, v) when that component is positive.
+    const double turn = normal[drop] >= 0 ? 1.0 : -1.0;
+    auto cross = [&](long o, long a, long b) {
+        const FloatPoint &po = points[static_cast<std::size_t>(o)];
+        const FloatPoint &pa = points[static_cast<std::size_t>(a)];
+        const FloatPoint &pb = points[static_cast<std::size_t>(b)];
+        const auto iu = static_cast<std::size_t>(u), iv = static_cast<std::size_t>(v);
+        const double au = pa[iu] - static_cast<double>(po[iu]), av = pa[iv] - static_cast<double>(po[iv]);
+        const double bu = pb[iu] - static_cast<double>(po[iu]), bv = pb[iv] - static_cast<double>(po[iv]);
+        return turn * (au * bv - av * bu);
+    };
+    // Corners at the position of the corner before them add no edge.
+    std::vector<long> rest;
+    for (std::size_t k = 0; k < n; ++k)
+        if (k == 0 || !samePoint(at(k), at(k - 1))) rest.push_back(c[k]);
+    while (rest.size() > 1 && samePoint(points[static_cast<std::size_t>(rest.back())],
+                                        points[static_cast<std::size_t>(rest.front())]))
+        rest.pop_back();
+    if (rest.size() < 3) rest.assign(c, c + n);
+    auto same = [&](long x, long y) {
+        return samePoint(points[static_cast<std::size_t>(x)], points[static_cast<std::size_t>(y)]);
+    };
+    if (normal[drop] != 0 && n <= kMaxClipped)
+        while (rest.size() > 3) {
+            const std::size_t m = rest.size();
+            bool clipped = false;
+            // From the second corner on, so a convex polygon comes out as the
+            // fan from its first corner that writers of quads expect.
+            for (std::size_t step = 1; step <= m && !clipped; ++step) {
+                const std::size_t k = step % m;
+                const long a = rest[(k + m - 1) % m], b = rest[k], d = rest[(k + 1) % m];
+                if (cross(a, b, d) <= 0) continue;  // a reflex or flat corner
+                bool empty = true;
+                for (std::size_t q = 0; q < m && empty; ++q) {
+                    const long x = rest[q];
+                    // A corner where the outline meets itself (a bridge to a
+                    // hole) may sit on the ear's own corners.
+                    if (same(x, a) || same(x, b) || same(x, d)) continue;
+                    if (cross(a, b, x) >= 0 && cross(b, d, x) >= 0 && cross(d, a, x) >= 0)
+                        empty = false;
+                }
+                if (!empty) continue;
+                out.push_back({a, b, d});
+                rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
+                clipped = true;
+            }
+            if (!clipped) break;
+        }
+    for (std::size_t k = 1; k + 1 < rest.size(); ++k) out.push_back({rest[0], rest[k], rest[k + 1]});
+}
+
 // ---- PLY through our own library ----
 
+struct PlyFace {
+    long record;      // the face's record in the file
+    std::size_t start;  // its first corner in PlyRead::corners
+    long count;       // its corners
+};
+
 struct PlyRead {
-    Gathered g;
-    std::vector<long> polygon;   // corners of the face being read
-    std::vector<long> faceOf;    // the face record of each triangle
-    long declared = 0;           // its list length
+    std::vector<Point> points;
+    std::vector<long> corners;   // the corners of every face of three or more, in order
+    std::vector<PlyFace> faces;
     long polygons = 0, skipped = 0;
     std::string fault;           // the first thing found wrong with a value
     std::string libraryError;    // the first message of the PLY library
@@ -119,7 +220,7 @@ int plyVertex(p_ply_argument argument) {
     long axis = 0, instance = 0;
     ply_get_argument_user_data(argument, &data, &axis);
     ply_get_argument_element(argument, nullptr, &instance);
-    auto &points = static_cast<PlyRead *>(data)->g.points;
+    auto &points = static_cast<PlyRead *>(data)->points;
     // Records arrive in order, so the table grows with the data, never with
     // the header's declared count.
     if (static_cast<std::size_t>(instance) >= points.size())
@@ -136,14 +237,17 @@ int plyFace(p_ply_argument argument) {
     ply_get_argument_property(argument, nullptr, &length, &index);
     ply_get_argument_element(argument, nullptr, &instance);
     auto *r = static_cast<PlyRead *>(data);
-    const double value = ply_get_argument_value(argument);
     if (index < 0) {
-        r->polygon.clear();
-        r->declared = length;
-        if (length < 3) ++r->skipped;
-        if (length > 3) ++r->polygons;
+        if (length < 3) {
+            ++r->skipped;
+        } else {
+            if (length > 3) ++r->polygons;
+            r->faces.push_back({instance, r->corners.size(), length});
+        }
         return 1;
     }
+    if (length < 3) return 1;
+    const double value = ply_get_argument_value(argument);
     if (!std::isfinite(value) || value != std::trunc(value) || value < 0 || value > 2147483647.0) {
         if (r->fault.empty()) {
             char line[160];
@@ -151,14 +255,9 @@ int plyFace(p_ply_argument argument) {
                           instance, value);
             r->fault = line;
         }
-        return 1;
+        return 0;
     }
-    r->polygon.push_back(static_cast<long>(value));
-    if (index == r->declared - 1 && r->declared >= 3)
-        for (std::size_t k = 1; k + 1 < r->polygon.size(); ++k) {
-            r->g.triangles.push_back({r->polygon[0], r->polygon[k], r->polygon[k + 1]});
-            r->faceOf.push_back(instance);
-        }
+    r->corners.push_back(static_cast<long>(value));
     return 1;
 }
 
@@ -186,32 +285,37 @@ bool importPly(const char *path, Gathered &g, ImportReport &report, std::string 
         error = fileLine(path, "malformed PLY file: the vertex element lacks one of x, y, z");
         return false;
     }
-    if (!ply_read(ply)) {
-        ply_close(ply);
-        error = fileLine(path, "malformed PLY file: " + r.libraryError);
-        return false;
-    }
+    const bool read = ply_read(ply) != 0;
     ply_close(ply);
     if (!r.fault.empty()) {
         error = fileLine(path, "malformed PLY file: " + r.fault);
+        return false;
+    }
+    if (!read) {
+        error = fileLine(path, "malformed PLY file: " + r.libraryError);
+        return false;
+    }
+    if (r.points.size() > 2147483647u || r.corners.size() > 2147483647u) {
+        error = fileLine(path, "it holds more points or corners than a mesh can hold");
         return false;
     }
     report.format = "PLY";
     report.meshes = 1;
     report.polygons = r.polygons;
     report.skipped = r.skipped;
-    report.pointsBefore = static_cast<long>(r.g.points.size());
-    for (std::size_t f = 0; f < r.g.triangles.size(); ++f)
-        for (long c : r.g.triangles[f]) {
-            if (c >= static_cast<long>(r.g.points.size())) {
+    report.pointsBefore = static_cast<long>(r.points.size());
+    const auto npoints = static_cast<long>(r.points.size());
+    for (const PlyFace &f : r.faces)
+        for (long k = 0; k < f.count; ++k) {
+            const long c = r.corners[f.start + static_cast<std::size_t>(k)];
+            if (c >= npoints) {
                 char line[160];
-                std::snprintf(line, sizeof line, "face %ld names vertex %ld in a mesh of %zu vertices",
-                              r.faceOf[f], c, r.g.points.size());
+                std::snprintf(line, sizeof line, "face %ld names vertex %ld in a mesh of %ld vertices",
+                              f.record, c, npoints);
                 error = fileLine(path, std::string("malformed PLY file: ") + line);
                 return false;
             }
-            const Point &p = r.g.points[static_cast<std::size_t>(c)];
-            for (double v : p)
+            for (double v : r.points[static_cast<std::size_t>(c)])
                 if (!finiteAsFloat(v)) {
                     char line[160];
                     std::snprintf(line, sizeof line,
@@ -220,7 +324,16 @@ bool importPly(const char *path, Gathered &g, ImportReport &report, std::string 
                     return false;
                 }
         }
-    g = std::move(r.g);
+    g.points.reserve(r.points.size());
+    for (const Point &p : r.points) g.points.push_back(storePoint(p));
+    g.triangles.reserve(r.corners.size() / 3);
+    for (const PlyFace &f : r.faces) {
+        const long *c = r.corners.data() + f.start;
+        if (f.count == 3)
+            g.triangles.push_back({c[0], c[1], c[2]});
+        else
+            cutPolygon(g.points, c, static_cast<std::size_t>(f.count), g.triangles);
+    }
     return true;
 }
 
@@ -282,89 +395,159 @@ std::string formatName(const Assimp::Importer &importer) {
 }
 
 // Each node's meshes, placed by the product of the transforms from the root
-// down to it. The walk uses its own stack, so a deep tree cannot exhaust the
+// down to it, from a scene that checkScene has passed; polygons cut as PLY
+// polygons are. The walk uses its own stack, so a deep tree cannot exhaust the
 // call stack.
 bool gatherScene(const aiScene *scene, const char *path, Gathered &g, ImportReport &report,
                  std::string &error) {
+    struct Placement {
+        unsigned mesh;
+        Matrix transform;
+    };
+    std::vector<Placement> placements;
     struct Visit {
         const aiNode *node;
         Matrix transform;
     };
     std::vector<Visit> stack;
-    Matrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const Matrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     if (scene->mRootNode != nullptr) stack.push_back({scene->mRootNode, identity});
+    unsigned long long points = 0, triangles = 0;
     while (!stack.empty()) {
         const Visit v = stack.back();
         stack.pop_back();
         const Matrix m = times(v.transform, toMatrix(v.node->mTransformation));
         for (unsigned i = 0; i < v.node->mNumMeshes; ++i) {
-            const unsigned which = v.node->mMeshes[i];
-            if (which >= scene->mNumMeshes || scene->mMeshes[which] == nullptr) {
-                char line[160];
-                std::snprintf(line, sizeof line, "a node names mesh %u of %u", which,
-                              scene->mNumMeshes);
-                error = fileLine(path, std::string("malformed file: ") + line);
-                return false;
-            }
-            const aiMesh *mesh = scene->mMeshes[which];
-            ++report.meshes;
-            const long base = static_cast<long>(g.points.size());
-            report.pointsBefore += mesh->mNumVertices;
-            for (unsigned k = 0; k < mesh->mNumVertices; ++k) {
-                const Point p = transformed(m, mesh->mVertices[k]);
-                for (double c : p)
-                    if (!finiteAsFloat(c)) {
-                        char line[200];
-                        std::snprintf(line, sizeof line,
-                                      "mesh %u point %u has coordinate %g after its node's "
-                                      "transform, which is not a finite float",
-                                      which, k, c);
-                        error = fileLine(path, std::string("malformed file: ") + line);
-                        return false;
-                    }
-                g.points.push_back(p);
-            }
-            for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
-                const aiFace &face = mesh->mFaces[f];
-                if (face.mNumIndices < 3) {
-                    ++report.skipped;
-                    continue;
-                }
-                for (unsigned k = 0; k < face.mNumIndices; ++k)
-                    if (face.mIndices[k] >= mesh->mNumVertices) {
-                        char line[160];
-                        std::snprintf(line, sizeof line, "mesh %u face %u names point %u of %u",
-                                      which, f, face.mIndices[k], mesh->mNumVertices);
-                        error = fileLine(path, std::string("malformed file: ") + line);
-                        return false;
-                    }
-                for (unsigned k = 1; k + 1 < face.mNumIndices; ++k)
-                    g.triangles.push_back({base + face.mIndices[0], base + face.mIndices[k],
-                                           base + face.mIndices[k + 1]});
-            }
+            const aiMesh *mesh = scene->mMeshes[v.node->mMeshes[i]];
+            placements.push_back({v.node->mMeshes[i], m});
+            points += mesh->mNumVertices;
+            for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+                triangles += std::max(mesh->mFaces[f].mNumIndices, 2u) - 2u;
         }
         for (unsigned c = v.node->mNumChildren; c-- > 0;)
             if (v.node->mChildren[c] != nullptr) stack.push_back({v.node->mChildren[c], m});
     }
+    // Welded corners are numbered in an int, as the store numbers its vertices.
+    if (points > 2147483647ull || triangles > 2147483647ull / 3) {
+        error = fileLine(path, "it places more points or triangles than a mesh can hold (" +
+                                   std::to_string(points) + " points, " +
+                                   std::to_string(triangles) + " triangles)");
+        return false;
+    }
+    g.points.reserve(points);
+    g.triangles.reserve(triangles);
+
+    for (const Placement &place : placements) {
+        const aiMesh *mesh = scene->mMeshes[place.mesh];
+        ++report.meshes;
+        const long base = static_cast<long>(g.points.size());
+        report.pointsBefore += mesh->mNumVertices;
+        for (unsigned k = 0; k < mesh->mNumVertices; ++k) {
+            const Point p = transformed(place.transform, mesh->mVertices[k]);
+            for (double c : p)
+                if (!finiteAsFloat(c)) {
+                    char line[200];
+                    std::snprintf(line, sizeof line,
+                                  "mesh %u point %u has coordinate %g after its node's "
+                                  "transform, which is not a finite float",
+                                  place.mesh, k, c);
+                    error = fileLine(path, std::string("malformed file: ") + line);
+                    return false;
+                }
+            g.points.push_back(storePoint(p));
+        }
+        std::vector<long> polygon;
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            const aiFace &face = mesh->mFaces[f];
+            if (face.mNumIndices < 3) {
+                ++report.skipped;
+            } else if (face.mNumIndices == 3) {
+                g.triangles.push_back({base + face.mIndices[0], base + face.mIndices[1],
+                                       base + face.mIndices[2]});
+            } else {
+                polygon.clear();
+                for (unsigned k = 0; k < face.mNumIndices; ++k) polygon.push_back(base + face.mIndices[k]);
+                cutPolygon(g.points, polygon.data(), polygon.size(), g.triangles);
+            }
+        }
+    }
     return true;
 }
 
-// Faces of more than three corners in the scene's meshes, each counted once
-// per mesh (before triangulation).
-long countPolygons(const aiScene *scene) {
-    long n = 0;
-    for (unsigned i = 0; i < scene->mNumMeshes; ++i)
-        if (const aiMesh *mesh = scene->mMeshes[i])
-            for (unsigned f = 0; f < mesh->mNumFaces; ++f)
-                if (mesh->mFaces[f].mNumIndices > 3) ++n;
-    return n;
+std::string malformed(const char *path, const char *format, unsigned a, unsigned b = 0,
+                      unsigned c = 0, unsigned d = 0) {
+    char line[200];
+    std::snprintf(line, sizeof line, format, a, b, c, d);
+    return fileLine(path, std::string("malformed file: ") + line);
+}
+
+// What assimp's own validation would check, less its refusal of meshes without
+// faces (a point cloud is refused later as holding no triangles): every mesh
+// and face has its arrays, every corner is a point of its mesh, every node its
+// mesh and child lists, every mesh a node names exists, and the node tree has
+// no loop. Counts the faces of more than three corners (once per mesh, before
+// cutting) into `polygons`.
+bool checkScene(const aiScene *scene, const char *path, long &polygons, std::string &error) {
+    if (scene->mNumMeshes > 0 && scene->mMeshes == nullptr) {
+        error = malformed(path, "it declares %u meshes and holds none", scene->mNumMeshes);
+        return false;
+    }
+    polygons = 0;
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
+        const aiMesh *mesh = scene->mMeshes[i];
+        if (mesh == nullptr || (mesh->mNumVertices > 0 && mesh->mVertices == nullptr) ||
+            (mesh->mNumFaces > 0 && mesh->mFaces == nullptr)) {
+            error = malformed(path, "mesh %u lacks its points or faces", i);
+            return false;
+        }
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            const aiFace &face = mesh->mFaces[f];
+            if (face.mNumIndices > 0 && face.mIndices == nullptr) {
+                error = malformed(path, "mesh %u face %u lacks its corners", i, f);
+                return false;
+            }
+            if (face.mNumIndices > 3) ++polygons;
+            for (unsigned k = 0; k < face.mNumIndices; ++k)
+                if (face.mIndices[k] >= mesh->mNumVertices) {
+                    error = malformed(path, "mesh %u face %u names point %u of %u", i, f,
+                                      face.mIndices[k], mesh->mNumVertices);
+                    return false;
+                }
+        }
+    }
+    std::unordered_set<const aiNode *> seen;
+    std::vector<const aiNode *> stack;
+    if (scene->mRootNode != nullptr) stack.push_back(scene->mRootNode);
+    while (!stack.empty()) {
+        const aiNode *node = stack.back();
+        stack.pop_back();
+        if (!seen.insert(node).second) {
+            error = fileLine(path, "malformed file: its node tree loops");
+            return false;
+        }
+        if ((node->mNumMeshes > 0 && node->mMeshes == nullptr) ||
+            (node->mNumChildren > 0 && node->mChildren == nullptr)) {
+            error = fileLine(path, "malformed file: a node lacks its mesh or child list");
+            return false;
+        }
+        for (unsigned i = 0; i < node->mNumMeshes; ++i)
+            if (node->mMeshes[i] >= scene->mNumMeshes) {
+                error = malformed(path, "a node names mesh %u of %u", node->mMeshes[i],
+                                  scene->mNumMeshes);
+                return false;
+            }
+        for (unsigned c = 0; c < node->mNumChildren; ++c)
+            if (node->mChildren[c] != nullptr) stack.push_back(node->mChildren[c]);
+    }
+    return true;
 }
 
 bool importAssimp(const char *path, Gathered &g, ImportReport &report, std::string &error) {
     Assimp::Importer importer;
     // No logger is attached, so assimp's messages go nowhere; its reason for a
-    // failure comes back through GetErrorString.
-    const aiScene *scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+    // failure comes back through GetErrorString. checkScene stands in for
+    // assimp's validation before the gathering walks the data.
+    const aiScene *scene = importer.ReadFile(path, 0);
     if (scene == nullptr) {
         std::string why = importer.GetErrorString();
         while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == ' '))
@@ -376,13 +559,7 @@ bool importAssimp(const char *path, Gathered &g, ImportReport &report, std::stri
         return false;
     }
     report.format = formatName(importer);
-    report.polygons = countPolygons(scene);
-    scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
-    if (scene == nullptr) {
-        error = fileLine(path, std::string("its polygons cannot be cut into triangles: ") +
-                                   importer.GetErrorString());
-        return false;
-    }
+    if (!checkScene(scene, path, report.polygons, error)) return false;
     return gatherScene(scene, path, g, report, error);
 }
 
@@ -398,7 +575,9 @@ bool hasPlyMagic(const char *path) {
     return head[3] == '\n' || (head[3] == '\r' && n == 5 && head[4] == '\n');
 }
 
-bool importSurface(const char *path, Surface &out, ImportReport &report, std::string &error) {
+namespace {
+
+bool importInto(const char *path, Surface &out, ImportReport &report, std::string &error) {
     report = ImportReport{};
     error.clear();
     // Opened here first so that a missing or unreadable file gets the system's
@@ -440,4 +619,13 @@ bool importSurface(const char *path, Surface &out, ImportReport &report, std::st
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool importSurface(const char *path, Surface &out, ImportReport &report, std::string &error) {
+    const bool done = importInto(path, out, report, error);
+    // Every refusal reads as a sentence, whether or not assimp's reason ends one.
+    if (!done && (error.empty() || error.back() != '.')) error += '.';
+    return done;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
@@ -13,6 +14,10 @@
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/remesh.h>
 #include <CGAL/Surface_mesh.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Edge_length_cost.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Edge_length_stop_predicate.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Midpoint_placement.h>
+#include <CGAL/Surface_mesh_simplification/edge_collapse.h>
 
 namespace PMP = CGAL::Polygon_mesh_processing;
 
@@ -32,6 +37,9 @@ constexpr double kTargetPerMeanEdge = 1.07;
 // Edges below this share of the target after remeshing mark crease details
 // smaller than a cell.
 constexpr double kShortestKept = 0.4;
+// An input of more than this many times the cells of the result is thinned
+// before remeshing.
+constexpr double kThinAbove = 8;
 // Rounds of the pass that evens the cells where such details were let go.
 constexpr int kReleaseIterations = 2;
 
@@ -80,8 +88,27 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
         error = "the edge length must be positive and finite";
         return false;
     }
+    // A dense input (a scan remeshed to far fewer cells) is first thinned by
+    // shortest-edge collapses, which keep its topology, to edges of half the
+    // target: the remesher's own collapses take about twice as long for the
+    // same.
+    const double target = o.edge * kTargetPerMeanEdge;
+    const double cells = measureSurface(in).area / (std::sqrt(3.0) / 4 * target * target);
     Mesh mesh;
     if (!toMesh(in, mesh, error)) return false;
+    if (static_cast<double>(in.triangles.size()) > kThinAbove * cells) {
+        namespace SMS = CGAL::Surface_mesh_simplification;
+        SMS::edge_collapse(mesh, SMS::Edge_length_stop_predicate<double>(target / 2),
+                           CGAL::parameters::get_cost(SMS::Edge_length_cost<Mesh>())
+                               .get_placement(SMS::Midpoint_placement<Mesh>()));
+        mesh.collect_garbage();
+    }
+
+    if (o.asItComes) {
+        PMP::isotropic_remeshing(mesh.faces(), o.edge, mesh);
+        toSurface(mesh, out);
+        return true;
+    }
 
     auto crease = mesh.add_property_map<Mesh::Edge_index, bool>("e:crease", false).first;
     PMP::detect_sharp_edges(mesh, o.creaseAngle, crease);
@@ -104,7 +131,6 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
 
     // Crease edges are split and collapsed along their line, never flipped or
     // moved; ends and branchings of crease lines and borders (corners) stay.
-    const double target = o.edge * kTargetPerMeanEdge;
     const auto remesh = [&](int iterations) {
         PMP::isotropic_remeshing(
             mesh.faces(), target, mesh,

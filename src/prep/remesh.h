@@ -13,20 +13,27 @@ struct RemeshOptions {
     double creaseAngle = 40;  // degrees between the normals of two triangles
                               // above which their edge is a crease, kept in place
     int iterations = 6;       // rounds of split, collapse, flip, relax, project
+    // CGAL's remesher as it comes, for comparison: its target is `edge`, one
+    // round, no creases, corners or second pass (the other fields are unused).
+    bool asItComes = false;
 };
 
 struct RemeshReport {
-    long creaseEdges = 0;  // input edges kept as creases
+    long creaseEdges = 0;  // edges kept as creases (of the input, or of its thinned copy)
 };
 
 // Remeshes `in` (a repaired surface: every edge in one or two triangles,
-// oriented) into `out` with CGAL's isotropic remeshing: edges split and
+// oriented) into `out` with CGAL's isotropic remeshing. An input of many
+// times the cells of the result (a dense scan) is first thinned by
+// shortest-edge collapses to edges of half the target. Then edges are split and
 // collapsed toward the wanted length (scaled so that the mean edge of the
 // result comes close to `o.edge`), flipped toward valence six, relaxed along
 // the surface and put back on the input surface. Crease edges and borders
-// stay where they are (split and collapsed along their line); holes stay
-// open. Returns false with `error` when `in` cannot be taken as a surface
-// (not a 2-manifold) or the length is not positive and finite.
+// stay where they are (split and collapsed along their line), and so do
+// border corners as sharp as a crease; crease details smaller than a cell
+// are let go and evened by a short second pass. Holes stay open. Returns
+// false with `error` when `in` cannot be taken as a surface (not a
+// 2-manifold) or the length is not positive and finite.
 bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, RemeshReport &report,
                    std::string &error);
 

@@ -8,9 +8,11 @@
 #include "shell/shell.h"
 #include "viewer/viewer.h"
 
+void (*loadMesh)() = readPLY;
+
 void init() {
     initDrawState();
-    readPLY();
+    loadMesh();
     initLighting();
     // Neighbours read from a file without weights get them from their shared
     // edges, before anything uses or saves them.

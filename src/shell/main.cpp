@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "prep/load.h"
 #include "rd/rd.h"
 #include "shell/shell.h"
 #include "viewer/viewer.h"
@@ -14,6 +15,8 @@ int main(int argc, char **argv) {
         return 0;
     }
     readParameters(argc, argv);
+    // Any mesh format: PLY through the reader as ever, the others imported.
+    loadMesh = loadAnyMesh;
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(winx, winy);

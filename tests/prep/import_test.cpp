@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An L-shaped hexagon: cut into triangles inside it, area 3.
         Format{"ObjConcavePolygon", "concave.obj", "OBJ", 1, 1, 4, 6, 6, 1, 6, 3, 0, {0, 0, 0},
                {2, 2, 0}},
+        Format{"PlyConcavePolygon", "concave.ply", "PLY", 1, 1, 4, 6, 6, 1, 6, 3, 0, {0, 0, 0},
+               {2, 2, 0}},
         // Split cube moved by (10, 0, 0); tetrahedron scaled by 2 under a
         // parent moved by (0, 0, 5).
         Format{"GltfWithBuffer", "two_meshes.gltf", "glTF 2.0", 2, 0, 16, 28, 12, 2, 0,
@@ -125,6 +127,35 @@ INSTANTIATE_TEST_SUITE_P(
         Format{"Collada", "cube_placed.dae", "Collada", 1, 6, 12, 24, 8, 1, 0, 54, 27, {0, -4, 0},
                {3, -1, 3}}),
     [](const testing::TestParamInfo<Format> &c) { return std::string(c.param.name); });
+
+// A convex quad is cut along the diagonal from its first corner, as writers
+// of quads expect (the other diagonal can fold a quad onto a neighbour).
+TEST(Polygons, ConvexQuadsAreCutFromTheirFirstCorner) {
+    using P = std::array<double, 3>;
+    struct Case {
+        const char *file;
+        std::array<P, 4> quad;  // the file's first face
+    };
+    const P o{0, 0, 0}, x{1, 0, 0}, y{0, 1, 0}, xy{1, 1, 0}, xz{1, 0, 1}, z{0, 0, 1};
+    for (const Case &c : {Case{"cube_quads.ply", {o, y, xy, x}}, Case{"cube_quads.off", {o, y, xy, x}},
+                          Case{"seams.obj", {o, x, xz, z}}}) {
+        Surface s;
+        ImportReport r;
+        std::string error;
+        ASSERT_TRUE(importSurface(fixture(c.file).c_str(), s, r, error)) << error;
+        ASSERT_GE(s.triangles.size(), 2u);
+        auto at = [&](int t, int k) {
+            return s.points[static_cast<std::size_t>(
+                s.triangles[static_cast<std::size_t>(t)][static_cast<std::size_t>(k)])];
+        };
+        EXPECT_EQ((std::array<P, 3>{at(0, 0), at(0, 1), at(0, 2)}),
+                  (std::array<P, 3>{c.quad[0], c.quad[1], c.quad[2]}))
+            << c.file;
+        EXPECT_EQ((std::array<P, 3>{at(1, 0), at(1, 1), at(1, 2)}),
+                  (std::array<P, 3>{c.quad[0], c.quad[2], c.quad[3]}))
+            << c.file;
+    }
+}
 
 struct Refusal {
     const char *name;
@@ -156,28 +187,31 @@ TEST_P(Refusals, OneLineNamingTheFile) {
 }
 
 std::string noTriangles(const std::string &path) {
-    return "Error in " + path + ": it holds no triangles, only points or lines";
+    return "Error in " + path + ": it holds no triangles, only points or lines.";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Import, Refusals,
     testing::Values(
         Refusal{"Missing", fixture("none.stl"),
-                "Error in " + fixture("none.stl") + ": it cannot be opened (No such file or directory)",
+                "Error in " + fixture("none.stl") + ": it cannot be opened (No such file or directory).",
                 false},
-        Refusal{"Folder", FIXTURES, std::string("Error in ") + FIXTURES + ": it cannot be read (Is a directory)",
+        Refusal{"Folder", FIXTURES, std::string("Error in ") + FIXTURES + ": it cannot be read (Is a directory).",
                 false},
         Refusal{"PointsObj", fixture("points.obj"), noTriangles(fixture("points.obj")), false},
         Refusal{"LinesObj", fixture("lines.obj"), noTriangles(fixture("lines.obj")), false},
         Refusal{"PointsPly", fixture("points.ply"), noTriangles(fixture("points.ply")), false},
         Refusal{"PlyCornerOutOfRange", fixture("bad_corner.ply"),
                 "Error in " + fixture("bad_corner.ply") +
-                    ": malformed PLY file: face 0 names vertex 7 in a mesh of 3 vertices",
+                    ": malformed PLY file: face 0 names vertex 7 in a mesh of 3 vertices.",
                 false},
         Refusal{"TruncatedStl", fixture("truncated.stl"),
                 "Error in " + fixture("truncated.stl") + ": it cannot be read as a mesh: ", true},
         Refusal{"TruncatedGlb", fixture("truncated.glb"),
                 "Error in " + fixture("truncated.glb") + ": it cannot be read as a mesh: ", true},
+        // assimp's internal check fails: a refusal, not the end of the process.
+        Refusal{"ThreeMfWithoutItsModel", fixture("no_model.3mf"),
+                "Error in " + fixture("no_model.3mf") + ": it cannot be read as a mesh: ", true},
         Refusal{"BrokenGltf", fixture("broken.gltf"),
                 "Error in " + fixture("broken.gltf") + ": it cannot be read as a mesh: ", true},
         Refusal{"NotAMesh", fixture("make_fixtures.py"),

@@ -76,11 +76,13 @@ struct Evenness {
     double cells;
 };
 
-// The figures zorvik-prep promises, on a curved closed surface and on a part
-// with sharp edges: a closed 2-manifold of about the asked cells, even cells,
-// the mean edge at the wanted length, the shape kept.
+// The figures zorvik-prep promises, on a curved closed surface, on a part
+// with sharp edges and on a dense surface that is thinned first: a closed
+// 2-manifold of about the asked cells, even cells, the mean edge at the
+// wanted length, the shape kept.
 TEST(Remesh, EvenCellsKeepTheShape) {
-    for (Evenness &c : std::vector<Evenness>{{"sphere", sphere(3), 4000}, {"box", box(), 3000}}) {
+    for (Evenness &c : std::vector<Evenness>{
+             {"sphere", sphere(3), 4000}, {"box", box(), 3000}, {"denseSphere", sphere(6), 2000}}) {
         SCOPED_TRACE(c.name);
         const SurfaceFigures in = measureSurface(c.input);
         RemeshOptions o;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -110,6 +111,66 @@ INSTANTIATE_TEST_SUITE_P(
                                selection(10)},
                     Answer{"EndOfInput", nullptr, selection(10)}),
     [](const testing::TestParamInfo<Answer> &c) { return std::string(c.param.name); });
+
+// ---- Meshes in other formats ----
+
+struct ImportCase {
+    const char *name;
+    const char *file;
+    std::string lines;  // the import and repair lines
+    int vertices, faces;
+    const char *nbs;
+};
+
+void PrintTo(const ImportCase &c, std::ostream *os) { *os << c.name; }
+
+class Imports : public Startup, public testing::WithParamInterface<ImportCase> {};
+
+// The window opens on an imported mesh after the import's lines and the
+// derivations, the augmented file lands beside the input under the input's
+// name less its extension, and the program runs and quits as on a PLY file.
+TEST_P(Imports, StartUpRunAndQuit) {
+    const ImportCase &c = GetParam();
+    const std::string dir = testproc::tempDir();
+    const std::string mesh = dir + "/" + c.file;
+    const std::string bytes = testproc::slurp(std::string(PREP_FIXTURES) + c.file);
+    ASSERT_FALSE(bytes.empty());
+    std::ofstream(mesh, std::ios::binary) << bytes;
+
+    auto p = start(mesh);
+    ASSERT_TRUE(testproc::waitFor(p, kControls, 30)) << p.outText << p.errText;
+    testproc::send(p, "0\n");
+    ASSERT_TRUE(testproc::waitFor(p, kRandom, 30)) << p.outText;
+    key("q");
+    EXPECT_EQ(testproc::finish(p, 30), 0) << p.errText;
+    const std::string nbs = dir + "/" + c.nbs;
+    EXPECT_EQ(p.outText,
+              mesh + "\n" + kDefaults + "Imported " + mesh + c.lines + "Vertices: " +
+                  std::to_string(c.vertices) + "\nFaces: " + std::to_string(c.faces) +
+                  "\nDone mallocating memory.\nPLY file does not contain neighbours and/or "
+                  "normals data.\nFinding neighbours (may take some time)...\nDone.\n"
+                  "Calculating normals (may take some time)...\nDone.\nPLY file with neighbour "
+                  "and normal data written to " + nbs + "\n" + kControls + kRandom +
+                  "Freeing memory\nAll done.\n");
+    const std::string augmented = testproc::slurp(nbs);
+    EXPECT_NE(augmented.find("element vertex " + std::to_string(c.vertices) + "\n"),
+              std::string::npos);
+    EXPECT_NE(augmented.find("element neighbours " + std::to_string(c.faces) + "\n"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Imports,
+    testing::Values(
+        ImportCase{"StlBinary", "cube_binary.stl",
+                   " as STL: 1 mesh, 12 triangles, 36 points welded into 8.\n"
+                   "Repair: nothing to mend.\n",
+                   8, 12, "cube_binary_nbs.ply"},
+        ImportCase{"ObjWithSeams", "seams.obj",
+                   " as OBJ: 3 meshes, 16 triangles (6 polygons cut), 36 points welded into "
+                   "12.\nRepair: nothing to mend.\n",
+                   12, 16, "seams_nbs.ply"}),
+    [](const testing::TestParamInfo<ImportCase> &c) { return std::string(c.param.name); });
 
 TEST(Usage, PrintedForNoMeshAndNothingElse) {
     const std::string usage =
