@@ -97,6 +97,7 @@ void add(const char *format, ...) {
 
 int refuse(const std::string &why) {
     std::printf("zorvik-prep: %s\n", why.c_str());
+    std::fflush(stdout);
     return 1;
 }
 
