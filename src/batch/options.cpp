@@ -202,7 +202,10 @@ void printBatchHelp() {
     std::printf("Usage: %s\n\nOptions:\n", batchSynopsis);
     std::printf(
         "  <plyfile>              the mesh; what it lacks is derived and saved beside it\n"
-        "                         as <name>_nbs.ply, exactly as zorvik does\n"
+        "                         as <name>_nbs.ply, exactly as zorvik does. A file of\n"
+        "                         another format (STL, OBJ, OFF, glTF, GLB, 3MF,\n"
+        "                         Collada...) is imported and repaired first, as\n"
+        "                         zorvik-prep --no-remesh --keep-position would\n"
         "  -p <paramfile>         model parameters p1 p2 p3 Dg Ds (defaults 0.04 0.06 0.04\n"
         "                         0.05 0.2)\n"
         "  -n <steps>             steps of the model to run (default 0)\n"
