@@ -10,7 +10,7 @@
 
 namespace {
 
-// Cells of the calibration sphere: 2000 steps on it take a few seconds, and
+// Cells of the calibration sphere: the calibration run on it takes a few seconds, and
 // the band width in cells does not depend on the cell count from about 5000.
 constexpr double kSphereCells = 20000;
 
