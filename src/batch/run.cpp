@@ -162,19 +162,20 @@ int runBatch(int argc, char **argv) {
     runningRD = 1;
 
     if (!allFinite(0)) return 3;
+    // The view of the frames and the picture; drawing leaves it as it is.
+    if (o.hasView) {
+        xangle = o.look[0];
+        yangle = o.look[1];
+        zangle = o.look[2];
+        zoom = o.look[3];
+        atX = o.look[4];
+        atY = o.look[5];
+    }
     // Time-lapse frames: the initial state, every K steps and the last step,
     // each drawn as the run reaches it.
     long long frames = 0;
     auto frame = [&](long long step) {
         if (o.frames == nullptr || (step % o.every != 0 && step != o.steps)) return true;
-        if (o.hasView) {
-            xangle = o.look[0];
-            yangle = o.look[1];
-            zangle = o.look[2];
-            zoom = o.look[3];
-            atX = o.look[4];
-            atY = o.look[5];
-        }
         if (!renderPNG(framePath(o.frames, step, o.steps).c_str(), o.width, o.height)) return false;
         ++frames;
         return true;
@@ -209,14 +210,6 @@ int runBatch(int argc, char **argv) {
         std::printf("Coloured mesh written to %s.\n", o.coloured);
     }
     if (o.picture != nullptr) {
-        if (o.hasView) {
-            xangle = o.look[0];
-            yangle = o.look[1];
-            zangle = o.look[2];
-            zoom = o.look[3];
-            atX = o.look[4];
-            atY = o.look[5];
-        }
         if (!renderPNG(o.picture, o.width, o.height)) return 1;
         std::printf("Picture written to %s.\n", o.picture);
     }
