@@ -82,20 +82,7 @@ int main(int argc, char **argv) {
     char pattern[] = "/tmp/zorvik-sweep-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
     dir = pattern;
-    {
-        // The generator's allocation message is not part of the figures.
-        std::fflush(stdout);
-        const int saved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-        meshgen::torus(kSide, kSide);
-        const bool ok = meshgen::writeBinaryMesh(dir + "/torus.ply");
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-        if (!ok) return 1;
-    }
+    if (!meshgen::writeQuietTorusFile(dir + "/torus.ply", kSide, kSide)) return 1;
     // Derive the augmented mesh once, so every sweep reads a complete mesh.
     const std::string derive = std::string(ZORVIK_BATCH) + " '" + dir + "/torus.ply' > /dev/null";
     if (std::system(derive.c_str()) != 0) return 1;

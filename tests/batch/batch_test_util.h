@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ply/ply.h"
@@ -134,6 +135,17 @@ inline PlyFile readPly(const std::string &path) {
     const std::size_t f = text.find("format ");
     if (f != std::string::npos) r.format = text.substr(f + 7, text.find('\n', f) - f - 7);
     return r;
+}
+
+// Width and height of a PNG file, from its header; 0, 0 when it is no PNG.
+inline std::pair<unsigned, unsigned> pngSize(const std::string &bytes) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+    auto be32 = [&](std::size_t at) {
+        unsigned v = 0;
+        for (std::size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(bytes[at + k]);
+        return v;
+    };
+    return {be32(16), be32(20)};
 }
 
 }  // namespace batchtest

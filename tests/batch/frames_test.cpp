@@ -27,16 +27,6 @@ int runFrames(const std::vector<std::string> &args, const std::string &dir, std:
     return status;
 }
 
-std::pair<unsigned, unsigned> pngSize(const std::string &bytes) {
-    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
-    auto be32 = [&](size_t at) {
-        unsigned v = 0;
-        for (size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(bytes[at + k]);
-        return v;
-    };
-    return {be32(16), be32(20)};
-}
-
 // Frames at step 0, every K steps and the last step, zero-padded to the last
 // step's digits so they sort in step order, each a whole picture of --size
 // in --view; the folder is made when missing.

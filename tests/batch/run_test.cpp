@@ -317,17 +317,6 @@ TEST(BatchInfo, VersionAndHelpAnswerAndWriteNothing) {
     EXPECT_TRUE(dirEntries(dir).empty());
 }
 
-// Width and height of a PNG file, from its header; 0, 0 when it is no PNG.
-std::pair<unsigned, unsigned> pngSize(const std::string &bytes) {
-    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
-    auto be32 = [&](size_t at) {
-        unsigned v = 0;
-        for (size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(bytes[at + k]);
-        return v;
-    };
-    return {be32(16), be32(20)};
-}
-
 // --png draws the grown pattern without any display: the picture has the
 // asked size, and another view gives another picture.
 TEST(BatchPicture, DrawnWithoutADisplayAtTheAskedSizeAndView) {

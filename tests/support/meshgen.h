@@ -3,7 +3,11 @@
 #ifndef ZORVIK_TEST_MESHGEN_H
 #define ZORVIK_TEST_MESHGEN_H
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 
 #include <string>
 
@@ -85,6 +89,23 @@ inline bool writeBinaryMesh(const std::string &path) {
         for (int k = 0; k < 3; ++k) ply_write(ply, faces[i][k]);
     }
     return ply_close(ply) != 0;
+}
+
+// Fills the store with an nu x nv torus and writes it to `path` as
+// writeBinaryMesh does, with the store's allocation message kept off standard
+// output (a benchmark's figures stay alone there). The store must be empty.
+inline bool writeQuietTorusFile(const std::string &path, int nu, int nv) {
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+    torus(nu, nv);
+    const bool ok = writeBinaryMesh(path);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    return ok;
 }
 
 }  // namespace meshgen
