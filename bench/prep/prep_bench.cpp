@@ -122,7 +122,7 @@ void remesh(benchmark::State &state, bool asItComes) {
     const Surface &in = repairedScan();
     const double cells = static_cast<double>(state.range(0));
     RemeshOptions o;
-    o.edge = edgeForCells(measureSurface(in).area, cells);
+    o.edge = edgeForCells(measureSize(in).area, cells);
     o.asItComes = asItComes;
     Surface out;
     for (auto _ : state) {
@@ -154,7 +154,7 @@ void BM_Ready100k(benchmark::State &state) {
         importSurface(path.c_str(), s, report, error);
         repairSurface(s, RepairOptions(), counts, error);
         RemeshOptions o;
-        o.edge = edgeForCells(measureSurface(s).area, 100000);
+        o.edge = edgeForCells(measureSize(s).area, 100000);
         if (!remeshSurface(s, out, o, remeshed, error)) state.SkipWithError(error.c_str());
     }
 }

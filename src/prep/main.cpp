@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -130,7 +131,9 @@ int prepare(const Settings &set) {
         if (!importSurface(set.input.c_str(), surface, imported, error)) return refuse(error);
         importSeconds = progress.seconds();
     }
-    const SurfaceFigures before = measureSurface(surface);
+    // The input's figures are measured on a copy, beside the repair.
+    std::future<SurfaceFigures> measured =
+        std::async(std::launch::async, [imported = surface] { return measureSurface(imported); });
     add("Input:   %s (%s: %ld mesh%s, %ld polygons cut into triangles, %ld points welded "
         "into %ld)\n",
         set.input.c_str(), imported.format.c_str(), imported.meshes,
@@ -160,7 +163,7 @@ int prepare(const Settings &set) {
     Surface result;
     double remeshSeconds = 0, calibrateSeconds = 0, shapeSeconds = 0;
     ShapeError shape;
-    const SurfaceFigures repaired = measureSurface(surface);
+    const SurfaceFigures repaired = measureSize(surface);
     if (set.noRemesh) {
         add("Remesh:  none (--no-remesh)\n");
         result = surface;
@@ -236,7 +239,7 @@ int prepare(const Settings &set) {
     }
     add("Output:  %s\n\n", output.c_str());
 
-    const SurfaceFigures after = measureSurface(result);
+    const SurfaceFigures before = measured.get(), after = measureSurface(result);
     add("  %-34s %14s %14s\n", "", "input", "output");
     row("triangles", "%.0f", static_cast<double>(before.triangles),
         static_cast<double>(after.triangles));

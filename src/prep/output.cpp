@@ -7,7 +7,7 @@
 #include "ply/ply.h"
 
 std::array<double, 3> centreSurface(Surface &s) {
-    const SurfaceFigures f = measureSurface(s);
+    const SurfaceFigures f = measureSize(s);
     std::array<double, 3> shift{0, 0, 0};
     if (f.vertices == 0) return shift;
     for (int k = 0; k < 3; ++k) shift[k] = -(f.low[k] + f.high[k]) / 2;

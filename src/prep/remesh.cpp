@@ -2,22 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
-
-#include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
+#include <CGAL/AABB_triangle_primitive.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/detect_features.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/remesh.h>
 #include <CGAL/Surface_mesh.h>
-#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Edge_length_cost.h>
-#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Edge_length_stop_predicate.h>
-#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Midpoint_placement.h>
-#include <CGAL/Surface_mesh_simplification/edge_collapse.h>
+
+#include "prep/thin.h"
 
 namespace PMP = CGAL::Polygon_mesh_processing;
 
@@ -26,7 +24,6 @@ namespace {
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Point3 = Kernel::Point_3;
 using Mesh = CGAL::Surface_mesh<Point3>;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, CGAL::AABB_face_graph_triangle_primitive<Mesh>>>;
 
 // The isotropic remesher splits edges above 4/3 of its target and collapses
 // those below 4/5, so the mean edge it leaves is below the target: 0.92 to
@@ -44,6 +41,10 @@ constexpr double kThinAbove = 8;
 constexpr int kReleaseIterations = 2;
 
 bool toMesh(const Surface &s, Mesh &m, std::string &error) {
+    if (!isOrientedManifold(s)) {
+        error = "the surface is not an oriented 2-manifold (repair it first)";
+        return false;
+    }
     std::vector<Point3> points;
     points.reserve(s.points.size());
     for (const auto &p : s.points) points.emplace_back(p[0], p[1], p[2]);
@@ -52,10 +53,6 @@ bool toMesh(const Surface &s, Mesh &m, std::string &error) {
     for (const auto &t : s.triangles)
         triangles.push_back({static_cast<std::size_t>(t[0]), static_cast<std::size_t>(t[1]),
                              static_cast<std::size_t>(t[2])});
-    if (!PMP::is_polygon_soup_a_polygon_mesh(triangles)) {
-        error = "the surface is not an oriented 2-manifold (repair it first)";
-        return false;
-    }
     PMP::polygon_soup_to_polygon_mesh(points, triangles, m);
     return true;
 }
@@ -88,20 +85,22 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
         error = "the edge length must be positive and finite";
         return false;
     }
-    // A dense input (a scan remeshed to far fewer cells) is first thinned by
-    // shortest-edge collapses, which keep its topology, to edges of half the
-    // target: the remesher's own collapses take about twice as long for the
-    // same.
+    // A dense input (a scan remeshed to far fewer cells) is first thinned to
+    // edges of half the target, keeping its topology, borders and creases:
+    // the remesher's own collapses take several times as long for the same.
     const double target = o.edge * kTargetPerMeanEdge;
-    const double cells = measureSurface(in).area / (std::sqrt(3.0) / 4 * target * target);
+    const double cells = measureSize(in).area / (std::sqrt(3.0) / 4 * target * target);
     Mesh mesh;
-    if (!toMesh(in, mesh, error)) return false;
-    if (static_cast<double>(in.triangles.size()) > kThinAbove * cells) {
-        namespace SMS = CGAL::Surface_mesh_simplification;
-        SMS::edge_collapse(mesh, SMS::Edge_length_stop_predicate<double>(target / 2),
-                           CGAL::parameters::get_cost(SMS::Edge_length_cost<Mesh>())
-                               .get_placement(SMS::Midpoint_placement<Mesh>()));
-        mesh.collect_garbage();
+    if (!o.asItComes && static_cast<double>(in.triangles.size()) > kThinAbove * cells) {
+        if (!isOrientedManifold(in)) {
+            error = "the surface is not an oriented 2-manifold (repair it first)";
+            return false;
+        }
+        Surface thinned = in;
+        thinSurface(thinned, target / 2, o.creaseAngle);
+        if (!toMesh(thinned, mesh, error)) return false;
+    } else if (!toMesh(in, mesh, error)) {
+        return false;
     }
 
     if (o.asItComes) {
@@ -167,13 +166,29 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
 
 namespace {
 
+using Triangle3 = Kernel::Triangle_3;
+using SoupTree = CGAL::AABB_tree<CGAL::AABB_traits<
+    Kernel, CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle3>::const_iterator>>>;
+
 struct Side {
     double largest = 0, weighted = 0, area = 0;
 };
 
-// From every point and every triangle centre of `from` to the surface `to`.
-Side oneWay(const Surface &from, const Mesh &to) {
-    Tree tree(to.faces().begin(), to.faces().end(), to);
+// Distances need triangles only, not a manifold: any surface's triangles.
+std::vector<Triangle3> triangles3(const Surface &s) {
+    std::vector<Triangle3> out;
+    out.reserve(s.triangles.size());
+    const auto point = [&](int v) {
+        const auto &p = s.points[static_cast<std::size_t>(v)];
+        return Point3(p[0], p[1], p[2]);
+    };
+    for (const auto &t : s.triangles) out.emplace_back(point(t[0]), point(t[1]), point(t[2]));
+    return out;
+}
+
+// From every point and every triangle centre of `from` to the triangles `to`.
+Side oneWay(const Surface &from, const std::vector<Triangle3> &to) {
+    SoupTree tree(to.begin(), to.end());
     tree.accelerate_distance_queries();
     Side side;
     std::vector<char> used(from.points.size(), 0);
@@ -202,28 +217,17 @@ Side oneWay(const Surface &from, const Mesh &to) {
     return side;
 }
 
-Mesh soupMesh(const Surface &s) {
-    // Distances need triangles only, not a manifold: a mesh of separate faces
-    // (every triangle its own corners) takes any surface.
-    Mesh m;
-    for (const auto &t : s.triangles) {
-        Mesh::Vertex_index v[3];
-        for (int k = 0; k < 3; ++k) {
-            const auto &p = s.points[static_cast<std::size_t>(t[static_cast<std::size_t>(k)])];
-            v[k] = m.add_vertex(Point3(p[0], p[1], p[2]));
-        }
-        m.add_face(v[0], v[1], v[2]);
-    }
-    return m;
-}
-
 }  // namespace
 
 ShapeError shapeError(const Surface &a, const Surface &b) {
     ShapeError e;
     if (a.triangles.empty() || b.triangles.empty()) return e;
-    const Mesh ma = soupMesh(a), mb = soupMesh(b);
-    const Side ab = oneWay(a, mb), ba = oneWay(b, ma);
+    // The two ways are independent: the second runs on its own thread.
+    Side ab, ba;
+    {
+        std::jthread other([&] { ba = oneWay(b, triangles3(a)); });
+        ab = oneWay(a, triangles3(b));
+    }
     e.largest = std::max(ab.largest, ba.largest);
     const double ma_ = ab.area > 0 ? ab.weighted / ab.area : 0;
     const double mb_ = ba.area > 0 ? ba.weighted / ba.area : 0;

@@ -14,7 +14,8 @@ struct RemeshOptions {
                               // above which their edge is a crease, kept in place
     int iterations = 6;       // rounds of split, collapse, flip, relax, project
     // CGAL's remesher as it comes, for comparison: its target is `edge`, one
-    // round, no creases, corners or second pass (the other fields are unused).
+    // round, no thinning, creases, corners or second pass (the other fields
+    // are unused).
     bool asItComes = false;
 };
 
@@ -24,8 +25,8 @@ struct RemeshReport {
 
 // Remeshes `in` (a repaired surface: every edge in one or two triangles,
 // oriented) into `out` with CGAL's isotropic remeshing. An input of many
-// times the cells of the result (a dense scan) is first thinned by
-// shortest-edge collapses to edges of half the target. Then edges are split and
+// times the cells of the result (a dense scan) is first thinned by edge
+// collapses to edges of half the target (thinSurface). Then edges are split and
 // collapsed toward the wanted length (scaled so that the mean edge of the
 // result comes close to `o.edge`), flipped toward valence six, relaxed along
 // the surface and put back on the input surface. Crease edges and borders

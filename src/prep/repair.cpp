@@ -107,9 +107,14 @@ bool repairSurface(Surface &s, const RepairOptions &o, RepairCounts &counts, std
     }
 
     // Cut non-manifold edges and corners, and orient: the soup orientation of
-    // CGAL adds a point for every extra fan of a corner.
+    // CGAL adds a point for every extra fan of a corner. A surface that is
+    // already an oriented 2-manifold (a scan, most exports) is left to the
+    // faster check alone, since the orientation would find nothing to do.
     std::vector<char> reversed(kept.size(), 0);
-    {
+    s.triangles.swap(kept);
+    const bool manifold = isOrientedManifold(s);
+    s.triangles.swap(kept);
+    if (!manifold) {
         std::vector<std::uint64_t> cutEdges;
         const std::size_t before = s.points.size();
         OrientationTally tally(&cutEdges, &counts.nonManifoldVertices, &reversed);

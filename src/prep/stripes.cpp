@@ -37,7 +37,7 @@ bool edgeForStripes(double width, const std::string &paramFile, StripeSizing &ou
     const Surface start = icosphere(4);
     Surface sphere;
     RemeshOptions o;
-    o.edge = edgeForCells(measureSurface(start).area, kSphereCells);
+    o.edge = edgeForCells(measureSize(start).area, kSphereCells);
     RemeshReport unused;
     if (!remeshSurface(start, sphere, o, unused, error)) return false;
 

@@ -1,6 +1,7 @@
 #include "surface/surface.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -42,18 +43,11 @@ double smallestAngle(double a, double b, double c) {
 
 }  // namespace
 
-SurfaceFigures measureSurface(const Surface &s) {
+SurfaceFigures measureSize(const Surface &s) {
     SurfaceFigures f;
-    const std::size_t nt = s.triangles.size();
-    f.triangles = static_cast<long>(nt);
-
+    f.triangles = static_cast<long>(s.triangles.size());
     std::vector<char> used(s.points.size(), 0);
-    std::vector<std::pair<std::uint64_t, int>> sides;
-    sides.reserve(3 * nt);
-    std::vector<double> angles;
-    angles.reserve(nt);
-    for (std::size_t t = 0; t < nt; ++t) {
-        const auto &c = s.triangles[t];
+    for (const auto &c : s.triangles) {
         for (int k = 0; k < 3; ++k) used[static_cast<std::size_t>(c[k])] = 1;
         const auto &p0 = s.points[static_cast<std::size_t>(c[0])];
         const auto &p1 = s.points[static_cast<std::size_t>(c[1])];
@@ -62,8 +56,41 @@ SurfaceFigures measureSurface(const Surface &s) {
         const double v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
         const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
                              u[0] * v[1] - u[1] * v[0]};
+        f.area += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+    }
+    bool first = true;
+    for (std::size_t p = 0; p < s.points.size(); ++p) {
+        if (!used[p]) continue;
+        ++f.vertices;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double x = s.points[p][k];
+            if (first || x < f.low[k]) f.low[k] = x;
+            if (first || x > f.high[k]) f.high[k] = x;
+        }
+        first = false;
+    }
+    if (f.vertices > 0) f.diagonal = distance(f.low, f.high);
+    return f;
+}
+
+SurfaceFigures measureSurface(const Surface &s) {
+    SurfaceFigures f = measureSize(s);
+    const std::size_t nt = s.triangles.size();
+
+    std::vector<std::pair<std::uint64_t, int>> sides;
+    sides.reserve(3 * nt);
+    std::vector<double> angles;
+    angles.reserve(nt);
+    for (std::size_t t = 0; t < nt; ++t) {
+        const auto &c = s.triangles[t];
+        const auto &p0 = s.points[static_cast<std::size_t>(c[0])];
+        const auto &p1 = s.points[static_cast<std::size_t>(c[1])];
+        const auto &p2 = s.points[static_cast<std::size_t>(c[2])];
+        const double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+        const double v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                             u[0] * v[1] - u[1] * v[0]};
         const double twiceArea = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        f.area += twiceArea / 2;
         const bool repeated = c[0] == c[1] || c[1] == c[2] || c[0] == c[2];
         if (repeated || twiceArea == 0) ++f.degenerate;
         angles.push_back(repeated ? 0 : smallestAngle(distance(p0, p1), distance(p1, p2),
@@ -114,19 +141,63 @@ SurfaceFigures measureSurface(const Surface &s) {
         f.minAngleP1 = angles[k];
     }
 
-    bool first = true;
-    for (std::size_t p = 0; p < s.points.size(); ++p) {
-        if (!used[p]) continue;
-        ++f.vertices;
-        for (int k = 0; k < 3; ++k) {
-            const double x = s.points[p][static_cast<std::size_t>(k)];
-            if (first || x < f.low[static_cast<std::size_t>(k)]) f.low[static_cast<std::size_t>(k)] = x;
-            if (first || x > f.high[static_cast<std::size_t>(k)]) f.high[static_cast<std::size_t>(k)] = x;
-        }
-        first = false;
-    }
-    if (f.vertices > 0) f.diagonal = distance(f.low, f.high);
     return f;
+}
+
+bool isOrientedManifold(const Surface &s) {
+    const std::size_t np = s.points.size();
+    // Each point's corners, as (previous, next) corner of its triangle.
+    std::vector<int> first(np + 1, 0);
+    for (const auto &t : s.triangles) {
+        if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) return false;
+        for (int v : t) ++first[static_cast<std::size_t>(v) + 1];
+    }
+    for (std::size_t v = 0; v < np; ++v) first[v + 1] += first[v];
+    std::vector<std::pair<int, int>> around(3 * s.triangles.size());
+    {
+        std::vector<int> fill(first.begin(), first.end() - 1);
+        for (const auto &t : s.triangles)
+            for (int k = 0; k < 3; ++k)
+                around[static_cast<std::size_t>(fill[static_cast<std::size_t>(t[k])]++)] = {
+                    t[(k + 2) % 3], t[(k + 1) % 3]};
+    }
+    // Around a point v, a triangle (v, next, previous) meets the one whose
+    // previous corner is its next across the edge v-next. With every
+    // directed edge once, the corners chain into paths and rings; one fan is
+    // one chain that reaches every corner.
+    std::vector<std::pair<int, int>> fan;
+    for (std::size_t v = 0; v < np; ++v) {
+        const auto begin = around.begin() + first[v], end = around.begin() + first[v + 1];
+        if (begin == end) continue;
+        fan.assign(begin, end);
+        std::sort(fan.begin(), fan.end());
+        for (std::size_t i = 1; i < fan.size(); ++i)
+            if (fan[i].first == fan[i - 1].first) return false;  // v-previous twice
+        std::vector<int> nexts;
+        nexts.reserve(fan.size());
+        for (const auto &c : fan) nexts.push_back(c.second);
+        std::sort(nexts.begin(), nexts.end());
+        for (std::size_t i = 1; i < nexts.size(); ++i)
+            if (nexts[i] == nexts[i - 1]) return false;  // v-next twice
+        // Start where no triangle leads in (the open end of a path), or
+        // anywhere on a ring.
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < fan.size(); ++i)
+            if (!std::binary_search(nexts.begin(), nexts.end(), fan[i].first)) {
+                start = i;
+                break;
+            }
+        std::size_t reached = 1;
+        for (std::size_t i = start;;) {
+            const auto it = std::lower_bound(fan.begin(), fan.end(), std::make_pair(fan[i].second, INT_MIN));
+            if (it == fan.end() || it->first != fan[i].second) break;
+            i = static_cast<std::size_t>(it - fan.begin());
+            if (i == start) break;
+            ++reached;
+        }
+        if (reached != fan.size()) return false;
+    }
+    return true;
 }
 
 double edgeForCells(double area, double cells) {

@@ -37,6 +37,18 @@ struct SurfaceFigures {
 // has checked them). An empty surface gives all zeros.
 SurfaceFigures measureSurface(const Surface &s);
 
+// Only the figures that need no sorting: `triangles`, `vertices`, `area`,
+// `diagonal`, `low` and `high` (the rest zero), as measureSurface gives them,
+// in a fraction of its time.
+SurfaceFigures measureSize(const Surface &s);
+
+// Whether `s` is a consistently oriented 2-manifold, the form remeshing
+// needs: no triangle names a corner twice, every directed edge belongs to at
+// most one triangle (so an edge has one or two, and neighbours agree on their
+// order), and each point's triangles form a single fan. Points no triangle
+// uses are allowed. Corners must index `points`.
+bool isOrientedManifold(const Surface &s);
+
 // The edge length whose equilateral triangles tile `area` in about `cells`
 // triangles: sqrt(4 area / (sqrt(3) cells)).
 double edgeForCells(double area, double cells);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "surface/surface.h"
 
@@ -59,6 +60,36 @@ TEST(Surface, EmptyAndEdgeForCells) {
     // 100 equilateral triangles of edge 1 cover 100 sqrt(3)/4.
     EXPECT_NEAR(edgeForCells(100 * std::sqrt(3.0) / 4, 100), 1, 1e-12);
     EXPECT_EQ(edgeForCells(0, 10), 0);
+}
+
+TEST(Surface, OrientedManifold) {
+    // Around point 0 of the tetrahedron, and a flat fan of four triangles
+    // about point 0 at the centre of a square (1 2 3 4), open at its rim.
+    Surface fan;
+    fan.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {2, 2, 2}, {3, 2, 2}};
+    fan.triangles = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}};
+    const auto with = [](Surface s, std::vector<std::array<int, 3>> triangles) {
+        s.triangles = std::move(triangles);
+        return s;
+    };
+    const struct {
+        const char *what;
+        Surface surface;
+        bool manifold;
+    } cases[] = {
+        {"closed tetrahedron", tetrahedron(), true},
+        {"tetrahedron less a face", with(tetrahedron(), {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}}), true},
+        {"a face turned", with(tetrahedron(), {{0, 1, 2}, {0, 3, 1}, {0, 3, 2}, {1, 3, 2}}), false},
+        {"the same face twice", with(tetrahedron(), {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}, {1, 2, 0}}), false},
+        {"repeated corner", with(tetrahedron(), {{0, 1, 1}}), false},
+        {"open fan", fan, true},
+        {"fan with a gap", with(fan, {{0, 1, 2}, {0, 3, 4}}), false},
+        {"two fans at one point", with(fan, {{0, 1, 2}, {0, 2, 3}, {0, 5, 6}}), false},
+        {"rim chained back", with(fan, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}, {1, 4, 3}}), true},
+        {"third triangle on an edge", with(fan, {{0, 1, 2}, {2, 1, 5}, {1, 2, 6}}), false},
+        {"nothing", Surface(), true},
+    };
+    for (const auto &c : cases) EXPECT_EQ(isOrientedManifold(c.surface), c.manifold) << c.what;
 }
 
 }  // namespace

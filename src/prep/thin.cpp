@@ -1,0 +1,240 @@
+#include "prep/thin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using Point = std::array<double, 3>;
+using Triangle = std::array<int, 3>;
+
+Point minus(const Point &a, const Point &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+Point cross(const Point &u, const Point &v) {
+    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+
+double dot(const Point &u, const Point &v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
+
+Point normal(const Point &a, const Point &b, const Point &c) { return cross(minus(b, a), minus(c, a)); }
+
+// A collapse may turn a triangle by at most half the crease angle, so that
+// two neighbours that both turn cannot make a crease out of a smooth bend:
+// the thinned surface keeps its bends for the remesher to follow.
+// The rounds' lengths grow from this share of the shortest kept length, by
+// this factor a round, so that short edges go before long ones.
+constexpr double kFirstShare = 0.5;
+constexpr double kGrowth = 1.15;
+// At the full length, rounds go on while they still collapse this share of
+// the points.
+constexpr double kWorthARound = 0.01;
+constexpr int kMostRounds = 200;
+
+struct Thinner {
+    std::vector<Point> &points;
+    std::vector<Triangle> &triangles;
+    std::vector<char> alive;   // per triangle
+    std::vector<char> fixed;   // per point: on a border or a crease
+    std::vector<char> dirty;   // per point: its triangles changed this round
+    std::vector<int> first;    // per point: its triangles in `around`, from this round's start
+    std::vector<int> around;
+    std::vector<int> ringA, ringB, shared, scratch;
+    double leastTurnCosine = 1;
+
+    Thinner(std::vector<Point> &p, std::vector<Triangle> &t)
+        : points(p), triangles(t), alive(t.size(), 1), fixed(p.size(), 0), dirty(p.size(), 0) {}
+
+    // Points on a border or on an edge whose triangles turn by more than the
+    // crease angle.
+    void markFixed(double creaseAngle) {
+        const double creaseCosine = std::cos(creaseAngle * std::numbers::pi / 180);
+        leastTurnCosine = std::cos(creaseAngle / 2 * std::numbers::pi / 180);
+        std::vector<std::pair<std::uint64_t, int>> sides;
+        sides.reserve(3 * triangles.size());
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            for (int k = 0; k < 3; ++k) {
+                const auto a = static_cast<std::uint32_t>(triangles[t][k]);
+                const auto b = static_cast<std::uint32_t>(triangles[t][(k + 1) % 3]);
+                sides.push_back({(static_cast<std::uint64_t>(std::min(a, b)) << 32) | std::max(a, b),
+                                 static_cast<int>(t)});
+            }
+        std::sort(sides.begin(), sides.end());
+        for (std::size_t i = 0; i < sides.size();) {
+            std::size_t j = i + 1;
+            while (j < sides.size() && sides[j].first == sides[i].first) ++j;
+            bool sharp = j - i != 2;
+            if (!sharp) {
+                const Point n = faceNormal(sides[i].second), m = faceNormal(sides[i + 1].second);
+                sharp = dot(n, m) < creaseCosine * std::sqrt(dot(n, n) * dot(m, m));
+            }
+            if (sharp) {
+                fixed[sides[i].first >> 32] = 1;
+                fixed[sides[i].first & 0xffffffffu] = 1;
+            }
+            i = j;
+        }
+    }
+
+    Point faceNormal(int t) const {
+        const Triangle &c = triangles[static_cast<std::size_t>(t)];
+        return normal(points[static_cast<std::size_t>(c[0])], points[static_cast<std::size_t>(c[1])],
+                      points[static_cast<std::size_t>(c[2])]);
+    }
+
+    void index() {
+        first.assign(points.size() + 1, 0);
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            if (alive[t])
+                for (int v : triangles[t]) ++first[static_cast<std::size_t>(v) + 1];
+        for (std::size_t v = 0; v < points.size(); ++v) first[v + 1] += first[v];
+        around.resize(static_cast<std::size_t>(first.back()));
+        std::vector<int> fill(first.begin(), first.end() - 1);
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            if (alive[t])
+                for (int v : triangles[t])
+                    around[static_cast<std::size_t>(fill[static_cast<std::size_t>(v)]++)] = static_cast<int>(t);
+        std::fill(dirty.begin(), dirty.end(), 0);
+    }
+
+    // The points joined to `v` by an edge, sorted.
+    void ring(int v, std::vector<int> &out) const {
+        out.clear();
+        for (int i = first[static_cast<std::size_t>(v)]; i < first[static_cast<std::size_t>(v) + 1]; ++i)
+            for (int w : triangles[static_cast<std::size_t>(around[static_cast<std::size_t>(i)])])
+                if (w != v) out.push_back(w);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+    // Whether the triangles of `v` other than those on the edge to `other`
+    // keep their facing and some area with `v` moved to `to`.
+    bool keepsFacing(int v, int other, const Point &to, double leastTwiceArea) const {
+        for (int i = first[static_cast<std::size_t>(v)]; i < first[static_cast<std::size_t>(v) + 1]; ++i) {
+            const Triangle &c = triangles[static_cast<std::size_t>(around[static_cast<std::size_t>(i)])];
+            if (c[0] == other || c[1] == other || c[2] == other) continue;
+            Point p[3];
+            for (int k = 0; k < 3; ++k) p[k] = points[static_cast<std::size_t>(c[k])];
+            const Point before = normal(p[0], p[1], p[2]);
+            for (int k = 0; k < 3; ++k)
+                if (c[k] == v) p[k] = to;
+            const Point after = normal(p[0], p[1], p[2]);
+            const double afterLength = std::sqrt(dot(after, after));
+            if (afterLength <= leastTwiceArea) return false;
+            if (dot(before, after) < leastTurnCosine * std::sqrt(dot(before, before)) * afterLength)
+                return false;
+        }
+        return true;
+    }
+
+    // Collapses the edge a-b if that keeps the topology, the borders and
+    // creases, and the facing; returns whether it did.
+    bool collapse(int a, int b, double leastTwiceArea) {
+        if (fixed[static_cast<std::size_t>(a)] && fixed[static_cast<std::size_t>(b)]) return false;
+        if (fixed[static_cast<std::size_t>(b)]) std::swap(a, b);  // b is the point that goes
+        const Point to = fixed[static_cast<std::size_t>(a)]
+                             ? points[static_cast<std::size_t>(a)]
+                             : Point{(points[static_cast<std::size_t>(a)][0] + points[static_cast<std::size_t>(b)][0]) / 2,
+                                     (points[static_cast<std::size_t>(a)][1] + points[static_cast<std::size_t>(b)][1]) / 2,
+                                     (points[static_cast<std::size_t>(a)][2] + points[static_cast<std::size_t>(b)][2]) / 2};
+
+        // The link condition: the points next to both ends are exactly the
+        // far corners of the edge's triangles, else the collapse would join
+        // two sheets or pinch a handle or a hole shut.
+        shared.clear();
+        for (int i = first[static_cast<std::size_t>(a)]; i < first[static_cast<std::size_t>(a) + 1]; ++i) {
+            const Triangle &c = triangles[static_cast<std::size_t>(around[static_cast<std::size_t>(i)])];
+            if (c[0] == b || c[1] == b || c[2] == b)
+                for (int w : c)
+                    if (w != a && w != b) shared.push_back(w);
+        }
+        ring(a, ringA);
+        ring(b, ringB);
+        scratch.clear();
+        std::set_intersection(ringA.begin(), ringA.end(), ringB.begin(), ringB.end(),
+                              std::back_inserter(scratch));
+        if (scratch.size() != shared.size()) return false;
+        // A closed piece of four points (a tetrahedron) would fold flat.
+        if (ringA.size() + ringB.size() - scratch.size() - 2 < 3) return false;
+
+        if (!keepsFacing(a, b, to, leastTwiceArea) || !keepsFacing(b, a, to, leastTwiceArea)) return false;
+
+        for (int v : {a, b})
+            for (int i = first[static_cast<std::size_t>(v)]; i < first[static_cast<std::size_t>(v) + 1]; ++i) {
+                const auto t = static_cast<std::size_t>(around[static_cast<std::size_t>(i)]);
+                Triangle &c = triangles[t];
+                for (int w : c) dirty[static_cast<std::size_t>(w)] = 1;
+                if (v == a) continue;
+                if (c[0] == a || c[1] == a || c[2] == a)
+                    alive[t] = 0;
+                else
+                    for (int &w : c)
+                        if (w == b) w = a;
+            }
+        points[static_cast<std::size_t>(a)] = to;
+        return true;
+    }
+
+    // One round: every edge shorter than `length` whose ends are untouched
+    // this round.
+    long round(double length) {
+        index();
+        const double length2 = length * length;
+        // A triangle of no area left by a collapse breaks the remesher's
+        // projection; anything below a millionth of a cell's size counts.
+        const double leastTwiceArea = 1e-6 * length2;
+        long collapsed = 0;
+        for (std::size_t t = 0; t < triangles.size(); ++t) {
+            for (int k = 0; k < 3 && alive[t]; ++k) {
+                const int a = triangles[t][k], b = triangles[t][(k + 1) % 3];
+                if (dirty[static_cast<std::size_t>(a)] || dirty[static_cast<std::size_t>(b)]) continue;
+                const Point d = minus(points[static_cast<std::size_t>(a)], points[static_cast<std::size_t>(b)]);
+                if (dot(d, d) >= length2) continue;
+                if (collapse(a, b, leastTwiceArea)) ++collapsed;
+            }
+        }
+        return collapsed;
+    }
+
+    void compact() {
+        std::vector<int> renumber(points.size(), -1);
+        std::size_t kept = 0;
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            if (alive[t]) {
+                triangles[kept++] = triangles[t];
+                for (int v : triangles[t]) renumber[static_cast<std::size_t>(v)] = 0;
+            }
+        triangles.resize(kept);
+        int next = 0;
+        for (std::size_t v = 0; v < points.size(); ++v)
+            if (renumber[v] == 0) {
+                renumber[v] = next;
+                points[static_cast<std::size_t>(next++)] = points[v];
+            }
+        points.resize(static_cast<std::size_t>(next));
+        for (Triangle &c : triangles)
+            for (int &v : c) v = renumber[static_cast<std::size_t>(v)];
+    }
+};
+
+}  // namespace
+
+void thinSurface(Surface &s, double shortest, double creaseAngle) {
+    if (!(shortest > 0) || s.triangles.empty()) return;
+    Thinner thinner(s.points, s.triangles);
+    thinner.markFixed(creaseAngle);
+    double share = kFirstShare;
+    std::vector<char> used(s.points.size(), 0);
+    for (const auto &t : s.triangles)
+        for (int v : t) used[static_cast<std::size_t>(v)] = 1;
+    auto points = static_cast<double>(std::count(used.begin(), used.end(), 1));
+    for (int r = 0; r < kMostRounds; ++r) {
+        const long collapsed = thinner.round(shortest * share);
+        points -= static_cast<double>(collapsed);
+        if (share >= 1 && static_cast<double>(collapsed) < kWorthARound * points) break;
+        share = std::min(1.0, share * kGrowth);
+    }
+    thinner.compact();
+}
