@@ -1,7 +1,8 @@
 // zorvik-prep's phases on a generated 1.3-million-triangle scan: import of
-// its binary PLY file, repair, and remeshing to 100 thousand and to 1 million
+// its binary PLY file, repair, remeshing to 100 thousand and to 1 million
 // cells, ours and CGAL's remesher as it comes (its default settings: one
-// round, no creases) at the same target.
+// round, no thinning, no creases) at the same target, the shape error, and the
+// whole preparation to 100 thousand cells.
 //
 // The scan is an icosahedron split in four 8 times (1 310 720 triangles,
 // what a scanner's even output looks like) with smooth bumps of 5% of the
@@ -142,7 +143,8 @@ void remesh(benchmark::State &state, bool asItComes) {
 void BM_Remesh(benchmark::State &state) { remesh(state, false); }
 void BM_RemeshAsItComes(benchmark::State &state) { remesh(state, true); }
 
-// Import, repair and remesh to 100 thousand cells, as zorvik-prep runs them.
+// Import, repair, remesh to 100 thousand cells, shape error and write, as
+// zorvik-prep runs them (less its report's figures).
 void BM_Ready100k(benchmark::State &state) {
     const std::string &path = scanFile();
     for (auto _ : state) {
@@ -156,13 +158,28 @@ void BM_Ready100k(benchmark::State &state) {
         RemeshOptions o;
         o.edge = edgeForCells(measureSize(s).area, 100000);
         if (!remeshSurface(s, out, o, remeshed, error)) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(shapeError(s, out));
+        if (!writeSurfacePly(out, (path + ".out.ply").c_str(), error)) state.SkipWithError(error.c_str());
     }
+    std::remove((path + ".out.ply").c_str());
+}
+
+void BM_ShapeError(benchmark::State &state) {
+    const Surface &in = repairedScan();
+    RemeshOptions o;
+    o.edge = edgeForCells(measureSize(in).area, static_cast<double>(state.range(0)));
+    Surface out;
+    RemeshReport report;
+    std::string error;
+    remeshSurface(in, out, o, report, error);
+    for (auto _ : state) benchmark::DoNotOptimize(shapeError(in, out));
 }
 
 BENCHMARK(BM_Import)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Repair)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Remesh)->Arg(100000)->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RemeshAsItComes)->Arg(100000)->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ShapeError)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Ready100k)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
