@@ -32,26 +32,48 @@ constexpr double kGrowth = 1.15;
 // the points.
 constexpr double kWorthARound = 0.01;
 constexpr int kMostRounds = 200;
+// Runs of crease edges shorter than this many times the length asked for are
+// not kept.
+constexpr double kLeastCrease = 3;
 
 struct Thinner {
     std::vector<Point> &points;
     std::vector<Triangle> &triangles;
     std::vector<char> alive;   // per triangle
-    std::vector<char> fixed;   // per point: on a border or a crease
+    // Per point: the other ends of its feature edges (borders and creases)
+    // while it lies on one line of them (two ends), and whether it is a
+    // corner (the end, branching or sharp turn of such lines), which stays.
+    std::vector<std::array<int, 2>> line;
+    std::vector<char> corner;
     std::vector<char> dirty;   // per point: its triangles changed this round
     std::vector<int> first;    // per point: its triangles in `around`, from this round's start
     std::vector<int> around;
     std::vector<int> ringA, ringB, shared, scratch;
-    double leastTurnCosine = 1;
+    double leastTurnCosine;
 
-    Thinner(std::vector<Point> &p, std::vector<Triangle> &t)
-        : points(p), triangles(t), alive(t.size(), 1), fixed(p.size(), 0), dirty(p.size(), 0) {}
+    Thinner(std::vector<Point> &p, std::vector<Triangle> &t, double creaseAngle)
+        : points(p), triangles(t), alive(t.size(), 1), line(p.size(), {-1, -1}), corner(p.size(), 0),
+          dirty(p.size(), 0),
+          leastTurnCosine(std::cos(creaseAngle / 2 * std::numbers::pi / 180)) {}
 
-    // Points on a border or on an edge whose triangles turn by more than the
-    // crease angle.
-    void markFixed(double creaseAngle) {
+    bool onLine(int v) const { return line[static_cast<std::size_t>(v)][0] >= 0; }
+    bool feature(int v) const { return onLine(v) || corner[static_cast<std::size_t>(v)]; }
+
+    Point faceNormal(int t) const {
+        const Triangle &c = triangles[static_cast<std::size_t>(t)];
+        return normal(points[static_cast<std::size_t>(c[0])], points[static_cast<std::size_t>(c[1])],
+                      points[static_cast<std::size_t>(c[2])]);
+    }
+
+    // Feature edges: borders, and creases (edges whose triangles' normals
+    // differ by more than the crease angle) in runs of at least
+    // `leastCrease` long; shorter runs are a scan's noise or a detail smaller
+    // than the cells, which the remesher lets go in any case. A point on
+    // exactly two feature edges that turn less than the crease angle is on a
+    // line; on one, three or more, or on two that turn sharply, it is a
+    // corner.
+    void markFeatures(double creaseAngle, double leastCrease) {
         const double creaseCosine = std::cos(creaseAngle * std::numbers::pi / 180);
-        leastTurnCosine = std::cos(creaseAngle / 2 * std::numbers::pi / 180);
         std::vector<std::pair<std::uint64_t, int>> sides;
         sides.reserve(3 * triangles.size());
         for (std::size_t t = 0; t < triangles.size(); ++t)
@@ -62,26 +84,72 @@ struct Thinner {
                                  static_cast<int>(t)});
             }
         std::sort(sides.begin(), sides.end());
+        struct Edge {
+            int a, b;
+            bool border;
+        };
+        std::vector<Edge> features;
         for (std::size_t i = 0; i < sides.size();) {
             std::size_t j = i + 1;
             while (j < sides.size() && sides[j].first == sides[i].first) ++j;
-            bool sharp = j - i != 2;
-            if (!sharp) {
+            const int a = static_cast<int>(sides[i].first >> 32);
+            const int b = static_cast<int>(sides[i].first & 0xffffffffu);
+            if (j - i != 2) {
+                features.push_back({a, b, true});
+            } else {
                 const Point n = faceNormal(sides[i].second), m = faceNormal(sides[i + 1].second);
-                sharp = dot(n, m) < creaseCosine * std::sqrt(dot(n, n) * dot(m, m));
-            }
-            if (sharp) {
-                fixed[sides[i].first >> 32] = 1;
-                fixed[sides[i].first & 0xffffffffu] = 1;
+                if (dot(n, m) < creaseCosine * std::sqrt(dot(n, n) * dot(m, m)))
+                    features.push_back({a, b, false});
             }
             i = j;
         }
-    }
+        sides = {};
 
-    Point faceNormal(int t) const {
-        const Triangle &c = triangles[static_cast<std::size_t>(t)];
-        return normal(points[static_cast<std::size_t>(c[0])], points[static_cast<std::size_t>(c[1])],
-                      points[static_cast<std::size_t>(c[2])]);
+        // Runs of creases: groups of crease edges joined at their points.
+        std::vector<int> group(points.size(), -1);
+        const auto root = [&](int v) {
+            while (group[static_cast<std::size_t>(v)] != v) {
+                int &g = group[static_cast<std::size_t>(v)];
+                g = group[static_cast<std::size_t>(g)];
+                v = g;
+            }
+            return v;
+        };
+        for (const Edge &e : features)
+            if (!e.border) {
+                for (int v : {e.a, e.b})
+                    if (group[static_cast<std::size_t>(v)] < 0) group[static_cast<std::size_t>(v)] = v;
+                const int ra = root(e.a), rb = root(e.b);
+                if (ra != rb) group[static_cast<std::size_t>(std::max(ra, rb))] = std::min(ra, rb);
+            }
+        std::vector<double> runLength(points.size(), 0);
+        const auto length = [&](const Edge &e) {
+            const Point d = minus(points[static_cast<std::size_t>(e.a)], points[static_cast<std::size_t>(e.b)]);
+            return std::sqrt(dot(d, d));
+        };
+        for (const Edge &e : features)
+            if (!e.border) runLength[static_cast<std::size_t>(root(e.a))] += length(e);
+
+        std::vector<int> count(points.size(), 0);
+        for (const Edge &e : features) {
+            if (!e.border && runLength[static_cast<std::size_t>(root(e.a))] < leastCrease) continue;
+            const int ends[2] = {e.a, e.b};
+            for (int k = 0; k < 2; ++k) {
+                const auto v = static_cast<std::size_t>(ends[k]);
+                if (count[v] < 2) line[v][static_cast<std::size_t>(count[v])] = ends[1 - k];
+                ++count[v];
+            }
+        }
+        for (std::size_t v = 0; v < points.size(); ++v) {
+            bool isCorner = count[v] == 1 || count[v] > 2;
+            if (count[v] == 2) {
+                const Point in = minus(points[v], points[static_cast<std::size_t>(line[v][0])]);
+                const Point out = minus(points[static_cast<std::size_t>(line[v][1])], points[v]);
+                isCorner = dot(in, out) < creaseCosine * std::sqrt(dot(in, in) * dot(out, out));
+            }
+            if (isCorner || count[v] != 2) line[v] = {-1, -1};
+            corner[v] = isCorner;
+        }
     }
 
     void index() {
@@ -129,12 +197,22 @@ struct Thinner {
         return true;
     }
 
-    // Collapses the edge a-b if that keeps the topology, the borders and
-    // creases, and the facing; returns whether it did.
+    // Collapses the edge a-b if that keeps the topology, the borders and the
+    // facing; returns whether it did.
     bool collapse(int a, int b, double leastTwiceArea) {
-        if (fixed[static_cast<std::size_t>(a)] && fixed[static_cast<std::size_t>(b)]) return false;
-        if (fixed[static_cast<std::size_t>(b)]) std::swap(a, b);  // b is the point that goes
-        const Point to = fixed[static_cast<std::size_t>(a)]
+        // A feature point only goes along its line, into the next point of
+        // the line or a corner at its end; any other point goes into a
+        // feature point where it meets one, or meets its partner halfway.
+        if (feature(b) && !feature(a)) std::swap(a, b);  // b is the point that goes
+        const auto along = [&](int from, int to) {
+            return onLine(from) && (line[static_cast<std::size_t>(from)][0] == to ||
+                                    line[static_cast<std::size_t>(from)][1] == to);
+        };
+        if (feature(b)) {
+            if (corner[static_cast<std::size_t>(b)]) std::swap(a, b);  // the corner stays
+            if (corner[static_cast<std::size_t>(b)] || !along(b, a)) return false;
+        }
+        const Point to = feature(a)
                              ? points[static_cast<std::size_t>(a)]
                              : Point{(points[static_cast<std::size_t>(a)][0] + points[static_cast<std::size_t>(b)][0]) / 2,
                                      (points[static_cast<std::size_t>(a)][1] + points[static_cast<std::size_t>(b)][1]) / 2,
@@ -174,6 +252,19 @@ struct Thinner {
                         if (w == b) w = a;
             }
         points[static_cast<std::size_t>(a)] = to;
+        if (onLine(b)) {
+            // b's line now runs through a: its other neighbour on the line
+            // takes a for b, and so does a (unless a corner, which keeps no
+            // line).
+            const auto &ends = line[static_cast<std::size_t>(b)];
+            const int beyond = ends[0] == a ? ends[1] : ends[0];
+            for (int &w : line[static_cast<std::size_t>(beyond)])
+                if (w == b) w = a;
+            if (onLine(a))
+                for (int &w : line[static_cast<std::size_t>(a)])
+                    if (w == b) w = beyond;
+            line[static_cast<std::size_t>(b)] = {-1, -1};
+        }
         return true;
     }
 
@@ -223,8 +314,8 @@ struct Thinner {
 
 void thinSurface(Surface &s, double shortest, double creaseAngle) {
     if (!(shortest > 0) || s.triangles.empty()) return;
-    Thinner thinner(s.points, s.triangles);
-    thinner.markFixed(creaseAngle);
+    Thinner thinner(s.points, s.triangles, creaseAngle);
+    thinner.markFeatures(creaseAngle, kLeastCrease * shortest);
     double share = kFirstShare;
     std::vector<char> used(s.points.size(), 0);
     for (const auto &t : s.triangles)

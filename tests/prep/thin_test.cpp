@@ -119,6 +119,13 @@ Point normal(const Surface &s, const std::array<int, 3> &t) {
     return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
 }
 
+// Whether `points` has one within rounding of `p`.
+bool has(const std::vector<Point> &points, const Point &p) {
+    return std::any_of(points.begin(), points.end(), [&](const Point &q) {
+        return std::abs(q[0] - p[0]) + std::abs(q[1] - p[1]) + std::abs(q[2] - p[2]) < 1e-12;
+    });
+}
+
 // Thinning keeps the topology, the border and the facing, and makes the
 // edges about as long as asked: a closed surface with a handle thinned
 // nearly to its tube's width, an open wavy square, and an open tube.
@@ -128,14 +135,16 @@ TEST(Thin, KeepsTopologyBorderAndFacing) {
         Surface surface;
         double shortest;
         std::function<Point(const Point &)> outward;  // the smooth surface's normal at a point
+        std::vector<Point> corners;
     } cases[] = {
-        {"torus", torus(240, 72), 0.12, torusNormal},
-        {"square", square(150), 0.05, [](const Point &) { return Point{0, 0, 1}; }},
+        {"torus", torus(240, 72), 0.12, torusNormal, {}},
+        {"square", square(150), 0.05, [](const Point &) { return Point{0, 0, 1}; },
+         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}},
         {"tube", grid(200, 60, true, false,
                       [](double u, double v) {
                           return Point{std::cos(kTau * u), std::sin(kTau * u), 2 * v};
                       }),
-         0.1, [](const Point &p) { return Point{p[0], p[1], 0}; }},
+         0.1, [](const Point &p) { return Point{p[0], p[1], 0}; }, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,7 +152,14 @@ TEST(Thin, KeepsTopologyBorderAndFacing) {
         thinSurface(s, c.shortest, 40);
         EXPECT_TRUE(isOrientedManifold(s));
         EXPECT_EQ(euler(s), euler(c.surface));
-        EXPECT_EQ(border(s), border(c.surface));
+        // The border is thinned along itself: its points are points of
+        // the input's border, and its corners stay.
+        const std::vector<Point> rim = border(s), inputRim = border(c.surface);
+        if (!inputRim.empty()) {
+            EXPECT_LT(rim.size(), inputRim.size() / 2);
+        }
+        for (const Point &p : rim) EXPECT_TRUE(std::binary_search(inputRim.begin(), inputRim.end(), p));
+        for (const Point &p : c.corners) EXPECT_TRUE(has(s.points, p)) << p[0] << " " << p[1];
         const SurfaceFigures before = measureSurface(c.surface), after = measureSurface(s);
         EXPECT_EQ(after.components, 1);
         EXPECT_EQ(after.vertices, static_cast<long>(s.points.size()));  // no unused point left
@@ -177,7 +193,7 @@ TEST(Thin, KeepsCreasesAndCorners) {
     for (double x : {0.0, 2.0})
         for (double y : {0.0, 1.0})
             for (double z : {0.0, 1.0})
-                EXPECT_NE(std::find(s.points.begin(), s.points.end(), Point{x, y, z}), s.points.end());
+                EXPECT_TRUE(has(s.points, {x, y, z}));
     EXPECT_NEAR(measureSurface(s).area, 10, 1e-9);
 }
 
