@@ -13,6 +13,8 @@
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/remesh.h>
+#include <CGAL/Polygon_mesh_processing/repair_degeneracies.h>
+#include <CGAL/Polygon_mesh_processing/shape_predicates.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Edge_length_cost.h>
 #include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Edge_length_stop_predicate.h>
@@ -37,6 +39,10 @@ constexpr double kTargetPerMeanEdge = 1.07;
 // Edges below this share of the target after remeshing mark crease details
 // smaller than a cell.
 constexpr double kShortestKept = 0.4;
+// A triangle around a point that moves to close a short edge may turn by at
+// most this much (its normal's cosine to the one before): enough for a
+// chamfer that folds into its crease, not for a fold-over.
+constexpr double kMostTurnCosine = 0.5;
 // An input of more than this many times the cells of the result is thinned
 // before remeshing.
 constexpr double kThinAbove = 8;
@@ -77,6 +83,84 @@ void toSurface(Mesh &m, Surface &s) {
             if (k < 3) t[static_cast<std::size_t>(k++)] = static_cast<int>(v.idx());
         s.triangles.push_back(t);
     }
+}
+
+
+using EdgeFlags = Mesh::Property_map<Mesh::Edge_index, bool>;
+using VertexFlags = Mesh::Property_map<Mesh::Vertex_index, bool>;
+
+// How much of the shape a point holds in place: 0 none, 1 a point of one
+// crease line or border, 2 a corner (kept fixed, or the end or branching of
+// such lines).
+int holding(const Mesh &m, Mesh::Vertex_index v, const EdgeFlags &crease, const VertexFlags &fixed) {
+    if (fixed[v]) return 2;
+    int lines = 0;
+    for (Mesh::Halfedge_index h : CGAL::halfedges_around_target(v, m))
+        if (crease[m.edge(h)] || m.is_border(m.edge(h))) ++lines;
+    return lines == 0 ? 0 : lines == 2 ? 1 : 2;
+}
+
+// Whether moving `v` to `to` keeps every triangle around it that does not
+// also have the corner `other` facing about as before (and of some area).
+bool movesWithoutFolding(const Mesh &m, Mesh::Vertex_index v, Mesh::Vertex_index other,
+                         const Point3 &to) {
+    for (Mesh::Halfedge_index h : CGAL::halfedges_around_target(v, m)) {
+        if (m.is_border(h)) continue;
+        const Mesh::Vertex_index a = m.target(m.next(h)), b = m.source(h);
+        if (a == other || b == other) continue;
+        const Point3 &pa = m.point(a), &pb = m.point(b);
+        const Kernel::Vector_3 before = CGAL::cross_product(pa - m.point(v), pb - m.point(v));
+        const Kernel::Vector_3 after = CGAL::cross_product(pa - to, pb - to);
+        if (!(before * after >
+              kMostTurnCosine * std::sqrt(before.squared_length() * after.squared_length())))
+            return false;
+    }
+    return true;
+}
+
+// Closes every edge shorter than `shortest`, shortest first, where that keeps
+// the surface a 2-manifold and turns no triangle over: these are the edges the
+// remesher leaves because both their ends are held (two crease lines closer
+// than a cell, as across a narrow chamfer, the rim of a thin fin or a small
+// step; two corners close together). The two ends meet at the one that holds
+// more of the shape, or halfway when they hold as much, so that no point
+// moves by more than the edge's length and a detail that small becomes one
+// crease line or one corner instead of being let go. Returns the edges closed.
+long closeShortEdges(Mesh &m, double shortest, EdgeFlags &crease, VertexFlags &fixed) {
+    std::vector<std::pair<double, Mesh::Halfedge_index>> shorts;
+    for (Mesh::Edge_index e : m.edges()) {
+        const double length = std::sqrt(PMP::squared_edge_length(m.halfedge(e), m));
+        if (length < shortest) shorts.push_back({length, m.halfedge(e)});
+    }
+    std::sort(shorts.begin(), shorts.end());
+    long closed = 0;
+    for (auto [length, h] : shorts) {
+        (void)length;
+        // An earlier collapse may have removed this edge or changed its length.
+        if (m.is_removed(h) || std::sqrt(PMP::squared_edge_length(h, m)) >= shortest) continue;
+        const Mesh::Edge_index e = m.edge(h);
+        if (!CGAL::Euler::does_satisfy_link_condition(e, m)) continue;
+        const Mesh::Vertex_index p = m.source(h), q = m.target(h);
+        const int holdsP = holding(m, p, crease, fixed), holdsQ = holding(m, q, crease, fixed);
+        const Point3 to = holdsP > holdsQ   ? m.point(p)
+                          : holdsQ > holdsP ? m.point(q)
+                                            : CGAL::midpoint(m.point(p), m.point(q));
+        if (!movesWithoutFolding(m, p, q, to) || !movesWithoutFolding(m, q, p, to)) continue;
+        // The two triangles on the edge go, and of each one's other two edges
+        // one stays: a crease on either is a crease on the one that stays.
+        for (Mesh::Halfedge_index g : {h, m.opposite(h)}) {
+            if (m.is_border(g)) continue;
+            const Mesh::Edge_index a = m.edge(m.next(g)), b = m.edge(m.prev(g));
+            crease[a] = crease[b] = crease[a] || crease[b];
+        }
+        crease[e] = false;
+        const bool fix = fixed[p] || fixed[q];
+        const Mesh::Vertex_index kept = CGAL::Euler::collapse_edge(e, m);
+        m.point(kept) = to;
+        fixed[kept] = fix;
+        ++closed;
+    }
+    return closed;
 }
 
 }  // namespace
@@ -140,10 +224,15 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
     };
     remesh(std::max(1, o.iterations));
 
-    // Two corners closer than the cells are wide (crease details smaller than
-    // a cell: a narrow chamfer, a fold of a scan's noise) leave an edge that
-    // can be neither collapsed nor made even. The creases and corners at such
-    // an edge are let go, and a short second pass rounds the detail off.
+    // Two held points closer than the cells are wide (crease details smaller
+    // than a cell: a narrow chamfer, a thin rim, a fold of a scan's noise)
+    // leave an edge that the remesher can neither collapse nor make even.
+    // Such edges are closed where that keeps the surface whole, merging the
+    // detail into one crease or corner, and a short pass evens the cells
+    // around. The creases and corners at the short edges left after that are
+    // let go, and a second short pass rounds those details off.
+    if (closeShortEdges(mesh, kShortestKept * target, crease, fixed) > 0)
+        remesh(kReleaseIterations);
     bool released = false;
     for (Mesh::Edge_index e : mesh.edges()) {
         const Mesh::Halfedge_index h = mesh.halfedge(e);
@@ -161,6 +250,15 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
         }
     }
     if (released) remesh(kReleaseIterations);
+
+    // A cell of no area (three corners on one line) has no neighbours' flux
+    // to speak of and no normal: the rare one the passes leave is removed by
+    // collapsing or flipping its edges.
+    for (Mesh::Face_index f : mesh.faces())
+        if (PMP::is_degenerate_triangle_face(f, mesh)) {
+            PMP::remove_degenerate_faces(mesh);
+            break;
+        }
     toSurface(mesh, out);
     return true;
 }
