@@ -48,6 +48,13 @@ constexpr double kMostTurnCosine = 0.5;
 constexpr double kThinAbove = 8;
 // Rounds of the pass that evens the cells where such details were let go.
 constexpr int kReleaseIterations = 2;
+// Closing short edges and evening the cells around them is repeated while
+// edges close (a closed edge can leave a short one beside it), this many
+// times at most.
+constexpr int kClosingRounds = 4;
+// The cells evened after a closing: those within this many rings of triangles
+// around the points where edges closed.
+constexpr int kClosingRings = 3;
 
 bool toMesh(const Surface &s, Mesh &m, std::string &error) {
     std::vector<Point3> points;
@@ -126,7 +133,9 @@ bool movesWithoutFolding(const Mesh &m, Mesh::Vertex_index v, Mesh::Vertex_index
 // more of the shape, or halfway when they hold as much, so that no point
 // moves by more than the edge's length and a detail that small becomes one
 // crease line or one corner instead of being let go. Returns the edges closed.
-long closeShortEdges(Mesh &m, double shortest, EdgeFlags &crease, VertexFlags &fixed) {
+// The points where edges closed are added to `closedAt`.
+long closeShortEdges(Mesh &m, double shortest, EdgeFlags &crease, VertexFlags &fixed,
+                     std::vector<Mesh::Vertex_index> &closedAt) {
     std::vector<std::pair<double, Mesh::Halfedge_index>> shorts;
     for (Mesh::Edge_index e : m.edges()) {
         const double length = std::sqrt(PMP::squared_edge_length(m.halfedge(e), m));
@@ -154,13 +163,40 @@ long closeShortEdges(Mesh &m, double shortest, EdgeFlags &crease, VertexFlags &f
             crease[a] = crease[b] = crease[a] || crease[b];
         }
         crease[e] = false;
-        const bool fix = fixed[p] || fixed[q];
+        // Where a corner meets another point it stays a corner, even when
+        // the lines that made it one have become a single line.
+        const bool fix = holdsP == 2 || holdsQ == 2;
         const Mesh::Vertex_index kept = CGAL::Euler::collapse_edge(e, m);
         m.point(kept) = to;
         fixed[kept] = fix;
+        closedAt.push_back(kept);
         ++closed;
     }
     return closed;
+}
+
+// The triangles within `rings` rings around the points `around` (those still
+// in the mesh).
+std::vector<Mesh::Face_index> facesAround(const Mesh &m, std::vector<Mesh::Vertex_index> around,
+                                          int rings) {
+    std::vector<Mesh::Face_index> faces;
+    std::vector<char> taken(m.number_of_faces() + m.number_of_removed_faces(), 0);
+    std::vector<Mesh::Vertex_index> next;
+    for (int ring = 0; ring < rings; ++ring) {
+        next.clear();
+        for (Mesh::Vertex_index v : around) {
+            if (m.is_removed(v)) continue;
+            for (Mesh::Face_index f : CGAL::faces_around_target(m.halfedge(v), m)) {
+                if (f == Mesh::null_face() || taken[f.idx()]) continue;
+                taken[f.idx()] = 1;
+                faces.push_back(f);
+                for (Mesh::Vertex_index u : CGAL::vertices_around_face(m.halfedge(f), m))
+                    next.push_back(u);
+            }
+        }
+        around.swap(next);
+    }
+    return faces;
 }
 
 }  // namespace
@@ -215,24 +251,28 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
 
     // Crease edges are split and collapsed along their line, never flipped or
     // moved; ends and branchings of crease lines and borders (corners) stay.
-    const auto remesh = [&](int iterations) {
+    const auto remesh = [&](const auto &faces, int iterations) {
         PMP::isotropic_remeshing(
-            mesh.faces(), target, mesh,
+            faces, target, mesh,
             CGAL::parameters::number_of_iterations(static_cast<unsigned>(iterations))
                 .edge_is_constrained_map(crease)
                 .vertex_is_constrained_map(fixed));
     };
-    remesh(std::max(1, o.iterations));
+    remesh(mesh.faces(), std::max(1, o.iterations));
 
     // Two held points closer than the cells are wide (crease details smaller
     // than a cell: a narrow chamfer, a thin rim, a fold of a scan's noise)
     // leave an edge that the remesher can neither collapse nor make even.
     // Such edges are closed where that keeps the surface whole, merging the
     // detail into one crease or corner, and a short pass evens the cells
-    // around. The creases and corners at the short edges left after that are
-    // let go, and a second short pass rounds those details off.
-    if (closeShortEdges(mesh, kShortestKept * target, crease, fixed) > 0)
-        remesh(kReleaseIterations);
+    // around them (only there: on a large smooth surface they are few). The
+    // creases and corners at the short edges left after that are let go, and
+    // a second short pass rounds those details off.
+    for (int round = 0; round < kClosingRounds; ++round) {
+        std::vector<Mesh::Vertex_index> closedAt;
+        if (closeShortEdges(mesh, kShortestKept * target, crease, fixed, closedAt) == 0) break;
+        remesh(facesAround(mesh, closedAt, kClosingRings), kReleaseIterations);
+    }
     bool released = false;
     for (Mesh::Edge_index e : mesh.edges()) {
         const Mesh::Halfedge_index h = mesh.halfedge(e);
@@ -249,7 +289,7 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
                 }
         }
     }
-    if (released) remesh(kReleaseIterations);
+    if (released) remesh(mesh.faces(), kReleaseIterations);
 
     // A cell of no area (three corners on one line) has no neighbours' flux
     // to speak of and no normal: the rare one the passes leave is removed by
