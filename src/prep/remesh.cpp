@@ -92,7 +92,6 @@ void toSurface(Mesh &m, Surface &s) {
     }
 }
 
-
 using EdgeFlags = Mesh::Property_map<Mesh::Edge_index, bool>;
 using VertexFlags = Mesh::Property_map<Mesh::Vertex_index, bool>;
 
@@ -132,8 +131,8 @@ bool movesWithoutFolding(const Mesh &m, Mesh::Vertex_index v, Mesh::Vertex_index
 // step; two corners close together). The two ends meet at the one that holds
 // more of the shape, or halfway when they hold as much, so that no point
 // moves by more than the edge's length and a detail that small becomes one
-// crease line or one corner instead of being let go. Returns the edges closed.
-// The points where edges closed are added to `closedAt`.
+// crease line or one corner instead of being let go. Returns the number of
+// edges closed and adds the points where they closed to `closedAt`.
 long closeShortEdges(Mesh &m, double shortest, EdgeFlags &crease, VertexFlags &fixed,
                      std::vector<Mesh::Vertex_index> &closedAt) {
     std::vector<std::pair<double, Mesh::Halfedge_index>> shorts;
@@ -143,8 +142,8 @@ long closeShortEdges(Mesh &m, double shortest, EdgeFlags &crease, VertexFlags &f
     }
     std::sort(shorts.begin(), shorts.end());
     long closed = 0;
-    for (auto [length, h] : shorts) {
-        (void)length;
+    for (const auto &entry : shorts) {
+        const Mesh::Halfedge_index h = entry.second;
         // An earlier collapse may have removed this edge or changed its length.
         if (m.is_removed(h) || std::sqrt(PMP::squared_edge_length(h, m)) >= shortest) continue;
         const Mesh::Edge_index e = m.edge(h);
@@ -291,8 +290,8 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
     }
     if (released) remesh(mesh.faces(), kReleaseIterations);
 
-    // A cell of no area (three corners on one line) has no neighbours' flux
-    // to speak of and no normal: the rare one the passes leave is removed by
+    // A cell of no area (three corners on one line) has no normal and no
+    // share of the surface: the rare one the passes leave is removed by
     // collapsing or flipping its edges.
     for (Mesh::Face_index f : mesh.faces())
         if (PMP::is_degenerate_triangle_face(f, mesh)) {
