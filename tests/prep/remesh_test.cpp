@@ -165,15 +165,15 @@ Surface prism(const std::vector<std::array<double, 2>> &profile, double length) 
     }
     RepairCounts counts;
     std::string error;
-    repairSurface(s, RepairOptions(), counts, error);
+    EXPECT_TRUE(repairSurface(s, RepairOptions(), counts, error)) << error;
     return s;
 }
 
 // Details narrower than a cell between two creases: a chamfer along one edge
 // of a block, a thin plate's rim, a small step. The cells stay even and the
 // detail becomes one crease line: the shape moves by less than the detail's
-// width (letting the creases go instead rounds the block's corners off by
-// about a cell).
+// width (letting the creases go instead cuts the block's corners off by up
+// to half a cell).
 TEST(Remesh, DetailsNarrowerThanACellKeepTheShape) {
     const double w = 0.04;  // the detail's width; cells about 0.3 wide
     struct Case {
