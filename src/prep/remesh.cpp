@@ -15,6 +15,8 @@
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/remesh.h>
+#include <CGAL/Polygon_mesh_processing/repair_degeneracies.h>
+#include <CGAL/Polygon_mesh_processing/shape_predicates.h>
 #include <CGAL/Surface_mesh.h>
 
 #include "prep/thin.h"
@@ -36,11 +38,22 @@ constexpr double kTargetPerMeanEdge = 1.07;
 // Edges below this share of the target after remeshing mark crease details
 // smaller than a cell.
 constexpr double kShortestKept = 0.4;
+// A triangle around a point that moves to close a short edge may turn by at
+// most this much (its normal's cosine to the one before): enough for a
+// chamfer that folds into its crease, not for a fold-over.
+constexpr double kMostTurnCosine = 0.5;
 // An input of more than this many times the cells of the result is thinned
 // before remeshing.
 constexpr double kThinAbove = 8;
 // Rounds of the pass that evens the cells where such details were let go.
 constexpr int kReleaseIterations = 2;
+// Closing short edges and evening the cells around them is repeated while
+// edges close (a closed edge can leave a short one beside it), this many
+// times at most.
+constexpr int kClosingRounds = 4;
+// The cells evened after a closing: those within this many rings of triangles
+// around the points where edges closed.
+constexpr int kClosingRings = 3;
 
 bool toMesh(const Surface &s, Mesh &m, std::string &error) {
     if (!isOrientedManifold(s)) {
@@ -76,6 +89,112 @@ void toSurface(Mesh &m, Surface &s) {
             if (k < 3) t[static_cast<std::size_t>(k++)] = static_cast<int>(v.idx());
         s.triangles.push_back(t);
     }
+}
+
+using EdgeFlags = Mesh::Property_map<Mesh::Edge_index, bool>;
+using VertexFlags = Mesh::Property_map<Mesh::Vertex_index, bool>;
+
+// How much of the shape a point holds in place: 0 none, 1 a point of one
+// crease line or border, 2 a corner (kept fixed, or the end or branching of
+// such lines).
+int holding(const Mesh &m, Mesh::Vertex_index v, const EdgeFlags &crease, const VertexFlags &fixed) {
+    if (fixed[v]) return 2;
+    int lines = 0;
+    for (Mesh::Halfedge_index h : CGAL::halfedges_around_target(v, m))
+        if (crease[m.edge(h)] || m.is_border(m.edge(h))) ++lines;
+    return lines == 0 ? 0 : lines == 2 ? 1 : 2;
+}
+
+// Whether moving `v` to `to` keeps every triangle around it that does not
+// also have the corner `other` facing about as before (and of some area).
+bool movesWithoutFolding(const Mesh &m, Mesh::Vertex_index v, Mesh::Vertex_index other,
+                         const Point3 &to) {
+    for (Mesh::Halfedge_index h : CGAL::halfedges_around_target(v, m)) {
+        if (m.is_border(h)) continue;
+        const Mesh::Vertex_index a = m.target(m.next(h)), b = m.source(h);
+        if (a == other || b == other) continue;
+        const Point3 &pa = m.point(a), &pb = m.point(b);
+        const Kernel::Vector_3 before = CGAL::cross_product(pa - m.point(v), pb - m.point(v));
+        const Kernel::Vector_3 after = CGAL::cross_product(pa - to, pb - to);
+        if (!(before * after >
+              kMostTurnCosine * std::sqrt(before.squared_length() * after.squared_length())))
+            return false;
+    }
+    return true;
+}
+
+// Closes every edge shorter than `shortest`, shortest first, where that keeps
+// the surface a 2-manifold and turns no triangle over: these are the edges the
+// remesher leaves because both their ends are held (two crease lines closer
+// than a cell, as across a narrow chamfer, the rim of a thin fin or a small
+// step; two corners close together). The two ends meet at the one that holds
+// more of the shape, or halfway when they hold as much, so that no point
+// moves by more than the edge's length and a detail that small becomes one
+// crease line or one corner instead of being let go. Returns the number of
+// edges closed and adds the points where they closed to `closedAt`.
+long closeShortEdges(Mesh &m, double shortest, EdgeFlags &crease, VertexFlags &fixed,
+                     std::vector<Mesh::Vertex_index> &closedAt) {
+    std::vector<std::pair<double, Mesh::Halfedge_index>> shorts;
+    for (Mesh::Edge_index e : m.edges()) {
+        const double length = std::sqrt(PMP::squared_edge_length(m.halfedge(e), m));
+        if (length < shortest) shorts.push_back({length, m.halfedge(e)});
+    }
+    std::sort(shorts.begin(), shorts.end());
+    long closed = 0;
+    for (const auto &entry : shorts) {
+        const Mesh::Halfedge_index h = entry.second;
+        // An earlier collapse may have removed this edge or changed its length.
+        if (m.is_removed(h) || std::sqrt(PMP::squared_edge_length(h, m)) >= shortest) continue;
+        const Mesh::Edge_index e = m.edge(h);
+        if (!CGAL::Euler::does_satisfy_link_condition(e, m)) continue;
+        const Mesh::Vertex_index p = m.source(h), q = m.target(h);
+        const int holdsP = holding(m, p, crease, fixed), holdsQ = holding(m, q, crease, fixed);
+        const Point3 to = holdsP > holdsQ   ? m.point(p)
+                          : holdsQ > holdsP ? m.point(q)
+                                            : CGAL::midpoint(m.point(p), m.point(q));
+        if (!movesWithoutFolding(m, p, q, to) || !movesWithoutFolding(m, q, p, to)) continue;
+        // The two triangles on the edge go, and of each one's other two edges
+        // one stays: a crease on either is a crease on the one that stays.
+        for (Mesh::Halfedge_index g : {h, m.opposite(h)}) {
+            if (m.is_border(g)) continue;
+            const Mesh::Edge_index a = m.edge(m.next(g)), b = m.edge(m.prev(g));
+            crease[a] = crease[b] = crease[a] || crease[b];
+        }
+        crease[e] = false;
+        // Where a corner meets another point it stays a corner, even when
+        // the lines that made it one have become a single line.
+        const bool fix = holdsP == 2 || holdsQ == 2;
+        const Mesh::Vertex_index kept = CGAL::Euler::collapse_edge(e, m);
+        m.point(kept) = to;
+        fixed[kept] = fix;
+        closedAt.push_back(kept);
+        ++closed;
+    }
+    return closed;
+}
+
+// The triangles within `rings` rings around the points `around` (those still
+// in the mesh).
+std::vector<Mesh::Face_index> facesAround(const Mesh &m, std::vector<Mesh::Vertex_index> around,
+                                          int rings) {
+    std::vector<Mesh::Face_index> faces;
+    std::vector<char> taken(m.number_of_faces() + m.number_of_removed_faces(), 0);
+    std::vector<Mesh::Vertex_index> next;
+    for (int ring = 0; ring < rings; ++ring) {
+        next.clear();
+        for (Mesh::Vertex_index v : around) {
+            if (m.is_removed(v)) continue;
+            for (Mesh::Face_index f : CGAL::faces_around_target(m.halfedge(v), m)) {
+                if (f == Mesh::null_face() || taken[f.idx()]) continue;
+                taken[f.idx()] = 1;
+                faces.push_back(f);
+                for (Mesh::Vertex_index u : CGAL::vertices_around_face(m.halfedge(f), m))
+                    next.push_back(u);
+            }
+        }
+        around.swap(next);
+    }
+    return faces;
 }
 
 }  // namespace
@@ -132,19 +251,28 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
 
     // Crease edges are split and collapsed along their line, never flipped or
     // moved; ends and branchings of crease lines and borders (corners) stay.
-    const auto remesh = [&](int iterations) {
+    const auto remesh = [&](const auto &faces, int iterations) {
         PMP::isotropic_remeshing(
-            mesh.faces(), target, mesh,
+            faces, target, mesh,
             CGAL::parameters::number_of_iterations(static_cast<unsigned>(iterations))
                 .edge_is_constrained_map(crease)
                 .vertex_is_constrained_map(fixed));
     };
-    remesh(std::max(1, o.iterations));
+    remesh(mesh.faces(), std::max(1, o.iterations));
 
-    // Two corners closer than the cells are wide (crease details smaller than
-    // a cell: a narrow chamfer, a fold of a scan's noise) leave an edge that
-    // can be neither collapsed nor made even. The creases and corners at such
-    // an edge are let go, and a short second pass rounds the detail off.
+    // Two held points closer than the cells are wide (crease details smaller
+    // than a cell: a narrow chamfer, a thin rim, a fold of a scan's noise)
+    // leave an edge that the remesher can neither collapse nor make even.
+    // Such edges are closed where that keeps the surface whole, merging the
+    // detail into one crease or corner, and a short pass evens the cells
+    // around them (only there: on a large smooth surface they are few). The
+    // creases and corners at the short edges left after that are let go, and
+    // a second short pass rounds those details off.
+    for (int round = 0; round < kClosingRounds; ++round) {
+        std::vector<Mesh::Vertex_index> closedAt;
+        if (closeShortEdges(mesh, kShortestKept * target, crease, fixed, closedAt) == 0) break;
+        remesh(facesAround(mesh, closedAt, kClosingRings), kReleaseIterations);
+    }
     bool released = false;
     for (Mesh::Edge_index e : mesh.edges()) {
         const Mesh::Halfedge_index h = mesh.halfedge(e);
@@ -161,7 +289,16 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
                 }
         }
     }
-    if (released) remesh(kReleaseIterations);
+    if (released) remesh(mesh.faces(), kReleaseIterations);
+
+    // A cell of no area (three corners on one line) has no normal and no
+    // share of the surface: the rare one the passes leave is removed by
+    // collapsing or flipping its edges.
+    for (Mesh::Face_index f : mesh.faces())
+        if (PMP::is_degenerate_triangle_face(f, mesh)) {
+            PMP::remove_degenerate_faces(mesh);
+            break;
+        }
     toSurface(mesh, out);
     return true;
 }

@@ -31,9 +31,12 @@ struct RemeshReport {
 // result comes close to `o.edge`), flipped toward valence six, relaxed along
 // the surface and put back on the input surface. Crease edges and borders
 // stay where they are (split and collapsed along their line), and so do
-// border corners as sharp as a crease; crease details smaller than a cell
-// are let go and evened by a short second pass. Holes stay open. Returns
-// false with `error` when `in` cannot be taken as a surface (not a
+// border corners as sharp as a crease. Crease details narrower than a cell
+// (a chamfer, a thin rim, a small step) are closed into one crease line or
+// corner, each closing moving points by no more than the short edge it
+// closes; those that cannot be closed are let go and evened by a short
+// second pass. Cells of zero area are removed at the end. Holes stay open.
+// Returns false with `error` when `in` cannot be taken as a surface (not a
 // 2-manifold) or the length is not positive and finite.
 bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, RemeshReport &report,
                    std::string &error);

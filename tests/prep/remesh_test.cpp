@@ -147,6 +147,62 @@ TEST(Remesh, OpenSheetKeepsItsBorderAndCorners) {
         EXPECT_NE(std::find(out.points.begin(), out.points.end(), corner), out.points.end());
 }
 
+// A prism along x, `length` long, of a profile polygon in the yz plane,
+// ends capped; oriented outward by repair.
+Surface prism(const std::vector<std::array<double, 2>> &profile, double length) {
+    Surface s;
+    const int n = static_cast<int>(profile.size());
+    for (double x : {0.0, length})
+        for (const auto &p : profile) s.points.push_back({x, p[0], p[1]});
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        s.triangles.push_back({i, j, n + j});
+        s.triangles.push_back({i, n + j, n + i});
+    }
+    for (int i = 1; i + 1 < n; ++i) {
+        s.triangles.push_back({0, i + 1, i});
+        s.triangles.push_back({n, n + i, n + i + 1});
+    }
+    RepairCounts counts;
+    std::string error;
+    EXPECT_TRUE(repairSurface(s, RepairOptions(), counts, error)) << error;
+    return s;
+}
+
+// Details narrower than a cell between two creases: a chamfer along one edge
+// of a block, a thin plate's rim, a small step. The cells stay even and the
+// detail becomes one crease line: the shape moves by less than the detail's
+// width (letting the creases go instead cuts the block's corners off by up
+// to half a cell).
+TEST(Remesh, DetailsNarrowerThanACellKeepTheShape) {
+    const double w = 0.04;  // the detail's width; cells about 0.3 wide
+    struct Case {
+        const char *name;
+        std::vector<std::array<double, 2>> profile;
+    };
+    for (const Case &c : std::vector<Case>{
+             {"chamfer", {{0, 0}, {2, 0}, {2, 1 - w}, {2 - w, 1}, {0, 1}}},
+             {"thinPlate", {{0, 0}, {2, 0}, {2, w}, {0, w}}},
+             {"step", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 1 - w}, {0, 1 - w}}},
+         }) {
+        SCOPED_TRACE(c.name);
+        const Surface in = prism(c.profile, 4);
+        RemeshOptions o;
+        o.edge = 0.3;
+        Surface out;
+        RemeshReport report;
+        std::string error;
+        ASSERT_TRUE(remeshSurface(in, out, o, report, error)) << error;
+        const SurfaceFigures f = measureSurface(out);
+        EXPECT_EQ(f.components, 1);
+        EXPECT_EQ(f.boundaryEdges, 0);
+        EXPECT_EQ(f.degenerate, 0);
+        EXPECT_LE(f.edgeSpread, 0.2);
+        EXPECT_GE(f.minAngleP1, 20);
+        EXPECT_LE(shapeError(in, out).largest, w);
+    }
+}
+
 TEST(Remesh, Refusals) {
     Surface fin = box();
     fin.points.push_back({2, -3, 0});
