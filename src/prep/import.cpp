@@ -5,6 +5,7 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -566,6 +570,9 @@ bool importAssimp(const char *path, Gathered &g, ImportReport &report, std::stri
     return gatherScene(scene, path, g, report, error);
 }
 
+constexpr double kLeastReadSeconds = 10;
+constexpr double kReadSecondsPerMB = 1;
+
 // The bytes of what a read in a child process found, sent back through a
 // pipe: a flag, the report, the reason of a refusal, the gathered points and
 // triangles.
@@ -692,23 +699,53 @@ bool unpackRead(const std::vector<char> &in, bool &read, Gathered &g, ImportRepo
     }
 
     close(channel[1]);
+    // Some readers also loop for ever on a malformed file (assimp's PLY
+    // reader on a broken header). A read that takes more than 10 s and 1 s
+    // per MB of the file (fifty times what the readers need here) is taken
+    // as stuck, and the child is stopped.
+    struct stat file {};
+    const double megabytes = stat(path, &file) == 0 ? static_cast<double>(file.st_size) / 1e6 : 0;
+    const auto limit = std::chrono::duration<double>(kLeastReadSeconds + megabytes * kReadSecondsPerMB);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
     std::vector<char> received;
     char block[1 << 16];
+    bool stuck = false;
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            stuck = true;
+            break;
+        }
+        pollfd wait{channel[0], POLLIN, 0};
+        const int ready = poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) continue;
         const ssize_t n = read(channel[0], block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         putBytes(received, block, static_cast<std::size_t>(n));
     }
     close(channel[0]);
+    if (stuck) kill(child, SIGKILL);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     bool read = false;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && unpackRead(received, read, g, report, error))
+    if (!stuck && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+        unpackRead(received, read, g, report, error))
         return read;
     g = Gathered();
     report = ImportReport();
+    if (stuck) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.0f", limit.count());
+        error = fileLine(path, std::string("it cannot be read as a mesh: assimp's reader was still "
+                                           "at it after ") +
+                                   seconds + " s and was stopped");
+        return false;
+    }
     const std::string how =
         WIFSIGNALED(status)
             ? "signal " + std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status))
