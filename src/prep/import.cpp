@@ -5,6 +5,7 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,12 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ply/ply.h"
 
@@ -563,6 +570,190 @@ bool importAssimp(const char *path, Gathered &g, ImportReport &report, std::stri
     return gatherScene(scene, path, g, report, error);
 }
 
+constexpr double kLeastReadSeconds = 10;
+constexpr double kReadSecondsPerMB = 1;
+
+// The bytes of what a read in a child process found, sent back through a
+// pipe: a flag, the report, the reason of a refusal, the gathered points and
+// triangles.
+void putBytes(std::vector<char> &out, const void *data, std::size_t size) {
+    if (size == 0) return;
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, data, size);
+}
+
+void putString(std::vector<char> &out, const std::string &s) {
+    const std::uint64_t n = s.size();
+    putBytes(out, &n, sizeof n);
+    putBytes(out, s.data(), s.size());
+}
+
+struct Unpacker {
+    const std::vector<char> &in;
+    std::size_t at = 0;
+    bool get(void *data, std::size_t size) {
+        if (in.size() - at < size) return false;
+        std::memcpy(data, in.data() + at, size);
+        at += size;
+        return true;
+    }
+    bool getString(std::string &s) {
+        std::uint64_t n;
+        if (!get(&n, sizeof n) || n > in.size() - at) return false;
+        s.assign(in.data() + at, n);
+        at += n;
+        return true;
+    }
+    template <class T>
+    bool getVector(std::vector<T> &v) {
+        std::uint64_t n;
+        if (!get(&n, sizeof n) || n > (in.size() - at) / sizeof(T)) return false;
+        v.resize(n);
+        return get(v.data(), n * sizeof(T));
+    }
+};
+
+std::vector<char> packRead(bool read, const Gathered &g, const ImportReport &report,
+                           const std::string &error) {
+    std::vector<char> out;
+    const char flag = read ? 1 : 0;
+    putBytes(out, &flag, 1);
+    putString(out, report.format);
+    const long counts[] = {report.meshes, report.polygons, report.triangles,
+                           report.skipped, report.pointsBefore, report.pointsAfter};
+    putBytes(out, counts, sizeof counts);
+    putString(out, error);
+    const std::uint64_t np = g.points.size(), nt = g.triangles.size();
+    putBytes(out, &np, sizeof np);
+    putBytes(out, g.points.data(), np * sizeof(FloatPoint));
+    putBytes(out, &nt, sizeof nt);
+    putBytes(out, g.triangles.data(), nt * sizeof g.triangles[0]);
+    return out;
+}
+
+bool unpackRead(const std::vector<char> &in, bool &read, Gathered &g, ImportReport &report,
+                std::string &error) {
+    Unpacker u{in};
+    char flag;
+    long counts[6];
+    if (!u.get(&flag, 1) || !u.getString(report.format) || !u.get(counts, sizeof counts) ||
+        !u.getString(error) || !u.getVector(g.points) || !u.getVector(g.triangles) ||
+        u.at != in.size())
+        return false;
+    read = flag == 1;
+    report.meshes = counts[0];
+    report.polygons = counts[1];
+    report.triangles = counts[2];
+    report.skipped = counts[3];
+    report.pointsBefore = counts[4];
+    report.pointsAfter = counts[5];
+    return true;
+}
+
+// assimp's readers are not proof against every malformed file: some crash
+// on one (a broken OFF file ends in a segmentation fault inside the library).
+// So the read, the check and the gathering run in a child process, which
+// sends back what they found; a child that dies gives a refusal, not the end
+// of the program.
+[[maybe_unused]] bool importAssimpApart(const char *path, Gathered &g, ImportReport &report,
+                                        std::string &error) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+        error = fileLine(path, std::string("it cannot be read: no pipe to a reader (") +
+                                   std::strerror(errno) + ")");
+        return false;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        const int err = errno;
+        close(channel[0]);
+        close(channel[1]);
+        error = fileLine(path, std::string("it cannot be read: no process for a reader (") +
+                                   std::strerror(err) + ")");
+        return false;
+    }
+    if (child == 0) {
+        close(channel[0]);
+        std::vector<char> packed;
+        try {
+            Gathered found;
+            ImportReport seen;
+            std::string why;
+            const bool read = importAssimp(path, found, seen, why);
+            packed = packRead(read, found, seen, why);
+        } catch (const std::bad_alloc &) {
+            packed = packRead(false, Gathered(), ImportReport(),
+                              fileLine(path, "there is not enough memory to import it"));
+        } catch (const std::exception &e) {
+            packed = packRead(false, Gathered(), ImportReport(),
+                              fileLine(path, std::string("it cannot be read as a mesh: ") + e.what()));
+        }
+        for (std::size_t sent = 0; sent < packed.size();) {
+            const ssize_t n = write(channel[1], packed.data() + sent, packed.size() - sent);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) _exit(1);
+            sent += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+
+    close(channel[1]);
+    // Some readers also loop for ever on a malformed file (assimp's PLY
+    // reader on a broken header). A read that takes more than 10 s and 1 s
+    // per MB of the file (fifty times what the readers need here) is taken
+    // as stuck, and the child is stopped.
+    struct stat file {};
+    const double megabytes = stat(path, &file) == 0 ? static_cast<double>(file.st_size) / 1e6 : 0;
+    const auto limit = std::chrono::duration<double>(kLeastReadSeconds + megabytes * kReadSecondsPerMB);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
+    std::vector<char> received;
+    char block[1 << 16];
+    bool stuck = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            stuck = true;
+            break;
+        }
+        pollfd wait{channel[0], POLLIN, 0};
+        const int ready = poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) continue;
+        const ssize_t n = read(channel[0], block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        putBytes(received, block, static_cast<std::size_t>(n));
+    }
+    close(channel[0]);
+    if (stuck) kill(child, SIGKILL);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    bool read = false;
+    if (!stuck && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+        unpackRead(received, read, g, report, error))
+        return read;
+    g = Gathered();
+    report = ImportReport();
+    if (stuck) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.0f", limit.count());
+        error = fileLine(path, std::string("it cannot be read as a mesh: assimp's reader was still "
+                                           "at it after ") +
+                                   seconds + " s and was stopped");
+        return false;
+    }
+    const std::string how =
+        WIFSIGNALED(status)
+            ? "signal " + std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status))
+            : "status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    error = fileLine(path, "it cannot be read as a mesh: assimp's reader broke down on it (" + how + ")");
+    return false;
+}
+
 }  // namespace
 
 bool hasPlyMagic(const char *path) {
@@ -601,8 +792,15 @@ bool importInto(const char *path, Surface &out, ImportReport &report, std::strin
 
     Gathered g;
     try {
+#ifdef ZORVIK_IMPORT_IN_PROCESS
+        // The fuzzing build reads in the process, so that the fuzzer sees
+        // the crashes and the code the read runs.
         const bool read = hasPlyMagic(path) ? importPly(path, g, report, error)
                                             : importAssimp(path, g, report, error);
+#else
+        const bool read = hasPlyMagic(path) ? importPly(path, g, report, error)
+                                            : importAssimpApart(path, g, report, error);
+#endif
         if (!read) return false;
         if (g.triangles.empty()) {
             error = fileLine(path, report.skipped > 0 || report.pointsBefore > 0

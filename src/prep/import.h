@@ -44,10 +44,16 @@ bool hasPlyMagic(const char *path);
 // fan from the first); faces of fewer than three corners are skipped as lines
 // or points. The polygons of the other formats are cut the same way.
 //
+// assimp reads in a child process (fork), which sends back what it found:
+// a reader that crashes on a malformed file, or is still at it after 10 s
+// and 1 s per MB of the file (it loops), makes a refusal, not the end or the
+// hang of the program.
+//
 // Returns false with `error` set to one sentence (no line end) naming the file
 // and what is wrong: it cannot be opened, it is malformed (assimp's or the PLY
-// library's reason; a corner out of range; a coordinate that is not finite),
-// or it holds no triangles (points or lines only). assimp prints nothing.
+// library's reason; a corner out of range; a coordinate that is not finite;
+// assimp's reader broke down on it or was stopped), or it holds no triangles
+// (points or lines only). assimp prints nothing.
 bool importSurface(const char *path, Surface &out, ImportReport &report, std::string &error);
 
 #endif

@@ -218,6 +218,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error in truncated.stl: it cannot be read as a mesh: ", true},
         Refused{"ThreeMfWithoutItsModel", "no_model.3mf", "no_model.3mf",
                 "Error in no_model.3mf: it cannot be read as a mesh: ", true},
+        // The reader of the format crashes on it: still one line, status 1.
+        Refused{"CrashesAssimp", "breaks_assimp.off", "breaks_assimp.off",
+                "Error in breaks_assimp.off: it cannot be read as a mesh: assimp's reader broke "
+                "down on it (",
+                true},
         // Files that cannot be opened, and names ending in .ply, keep the
         // reader's refusal.
         Refused{"MissingFile", "", "missing.stl", "Error opening PLY file or reading header.\n",

@@ -212,6 +212,17 @@ INSTANTIATE_TEST_SUITE_P(
         // assimp's internal check fails: a refusal, not the end of the process.
         Refusal{"ThreeMfWithoutItsModel", fixture("no_model.3mf"),
                 "Error in " + fixture("no_model.3mf") + ": it cannot be read as a mesh: ", true},
+        // assimp crashes on it: the read runs in a child process.
+        Refusal{"CrashesAssimp", fixture("breaks_assimp.off"),
+                "Error in " + fixture("breaks_assimp.off") +
+                    ": it cannot be read as a mesh: assimp's reader broke down on it (",
+                true},
+        // assimp loops for ever on it: stopped after 10 s.
+        Refusal{"HangsAssimp", fixture("hangs_assimp.ply"),
+                "Error in " + fixture("hangs_assimp.ply") +
+                    ": it cannot be read as a mesh: assimp's reader was still at it after 10 s and "
+                    "was stopped.",
+                false},
         Refusal{"BrokenGltf", fixture("broken.gltf"),
                 "Error in " + fixture("broken.gltf") + ": it cannot be read as a mesh: ", true},
         Refusal{"NotAMesh", fixture("make_fixtures.py"),
