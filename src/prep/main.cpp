@@ -28,9 +28,6 @@ constexpr const char *kUsage =
     "usage: zorvik-prep <input> [-o <out.ply>] [--cells N | --edge L | --stripe-width W "
     "[-p <paramfile>]] [options]; zorvik-prep --help lists them";
 
-// The cell count with no size asked for: about 25 bands across a whole object
-// in the window at the default parameters (the bunny of 70 000 even cells).
-constexpr double kDefaultCells = 70000;
 // Larger results are refused: beyond this the stripe programs take minutes a
 // step on this kind of machine, and a mistyped length must not exhaust memory.
 constexpr double kMostCells = 20e6;
@@ -191,11 +188,19 @@ int prepare(const Settings &set) {
                           sizing.dg, sizing.ds);
             how = text;
         } else {
-            const double cells = set.cells > 0 ? set.cells : kDefaultCells;
-            o.edge = edgeForCells(repaired.area, cells);
-            char text[64];
-            std::snprintf(text, sizeof text, "%.0f cells%s", cells,
-                          set.cells > 0 ? "" : ", the default");
+            char text[128];
+            if (set.cells > 0) {
+                o.edge = edgeForCells(repaired.area, set.cells);
+                std::snprintf(text, sizeof text, "%.0f cells", set.cells);
+            } else {
+                o.edge = defaultEdge(repaired.area, repaired.diagonal);
+                const double cells = repaired.area / (std::sqrt(3.0) / 4 * o.edge * o.edge);
+                if (o.edge < edgeForCells(repaired.area, kDefaultCells))
+                    std::snprintf(text, sizeof text,
+                                  "%.0f cells, the default for an object of this area and size", cells);
+                else
+                    std::snprintf(text, sizeof text, "%.0f cells, the default", kDefaultCells);
+            }
             how = text;
         }
         const double expected = repaired.area / (std::sqrt(3.0) / 4 * o.edge * o.edge);
@@ -296,7 +301,8 @@ int main(int argc, char **argv) {
     auto *cells = app.add_option(
         "--cells", set.cells,
         "Remesh to about N cells: the edge length whose equilateral triangles tile the area in N "
-        "[default when no size is given: 70000]");
+        "[default when no size is given: 70000, or up to 4 times as many for an object whose "
+        "area is large for its size, so that 150 mean edges span its bounding-box diagonal]");
     auto *edge = app.add_option("--edge", set.edge,
                                 "Remesh to a mean edge length L, in the object's units");
     auto *stripe = app.add_option(
@@ -329,7 +335,8 @@ int main(int argc, char **argv) {
     stripe->excludes(noRemesh);
     params->needs(stripe);
     app.footer(
-        "With none of --cells, --edge and --stripe-width the surface is remeshed to 70000 cells. "
+        "With none of --cells, --edge and --stripe-width the surface is remeshed to 70000 cells, "
+        "or more for an object whose area is large for its size (see --cells). "
         "Status: 0 when the file is written; 1 when the input cannot be read, holds no "
         "triangles, is empty after repair, or the output cannot be written (one line says what, "
         "nothing is written); 2 for a bad command line.");

@@ -1,5 +1,6 @@
 #include "prep/prep.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +15,12 @@ std::array<double, 3> centreSurface(Surface &s) {
     for (auto &p : s.points)
         for (int k = 0; k < 3; ++k) p[k] += shift[k];
     return shift;
+}
+
+double defaultEdge(double area, double diagonal) {
+    const double edge = edgeForCells(area, kDefaultCells);
+    const double finest = edgeForCells(area, kDefaultMostCellsShare * kDefaultCells);
+    return std::min(edge, std::max(finest, diagonal / kDefaultEdgesAcross));
 }
 
 std::string preparedName(const std::string &input) {

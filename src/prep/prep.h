@@ -18,6 +18,24 @@ std::array<double, 3> centreSurface(Surface &s);
 // "dir.v2/part" gives "dir.v2/part_prep.ply").
 std::string preparedName(const std::string &input);
 
+// The cells of the remeshing when no size is asked for: 70 000 (the glmark2
+// bunny's count, about 25 bands across a whole object in the window at the
+// default parameters).
+constexpr double kDefaultCells = 70000;
+// An object whose area is large for its size (fins, thin plates, many small
+// parts) would get cells so coarse at that count that fewer, wider bands cross
+// the window and its details cannot be even: its default edge spans at least
+// this many times its bounding-box diagonal (the bunny's 70 000 cells give
+// 179), up to this many times the default cells.
+constexpr double kDefaultEdgesAcross = 150;
+constexpr double kDefaultMostCellsShare = 4;
+
+// The default mean edge for a surface of `area` and bounding-box `diagonal`:
+// the edge of kDefaultCells, or shorter, down to the edge of
+// kDefaultMostCellsShare times as many cells, so that kDefaultEdgesAcross
+// edges span the diagonal. 0 for a surface of no area.
+double defaultEdge(double area, double diagonal);
+
 // Writes `s` to `path` as binary little-endian PLY: element vertex with float
 // x y z, element face with list uchar int vertex_indices, nothing else. The
 // file is replaced whole or not at all. Returns false with `error` (one line

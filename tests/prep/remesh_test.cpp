@@ -264,6 +264,19 @@ TEST(Prep, CentreAndName) {
     for (auto [in, out] : names) EXPECT_EQ(preparedName(in), out) << in;
 }
 
+// The default size: 70 000 cells for a compact object; finer, up to four
+// times the cells, for one whose area is large for its size.
+TEST(Prep, DefaultEdge) {
+    const double sphere = 4 * M_PI, sphereDiagonal = 2 * std::sqrt(3.0);
+    EXPECT_DOUBLE_EQ(defaultEdge(sphere, sphereDiagonal), edgeForCells(sphere, 70000));
+    // Fins: an area of 2 diagonals squared wants 150 edges across (about
+    // 104 000 cells).
+    EXPECT_DOUBLE_EQ(defaultEdge(2, 1), 1.0 / 150);
+    // Far more area than that: held at 280 000 cells.
+    EXPECT_DOUBLE_EQ(defaultEdge(100, 1), edgeForCells(100, 280000));
+    EXPECT_EQ(defaultEdge(0, 0), 0);
+}
+
 TEST(Prep, WriteReadsBackAsBinaryPly) {
     const std::string dir = testproc::tempDir();
     const std::string path = dir + "/box.ply";
