@@ -20,6 +20,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -561,6 +562,8 @@ bool importAssimp(const char *path, Gathered &g, ImportReport &report, std::stri
             why.pop_back();
         for (char &c : why)
             if (c == '\n' || c == '\r') c = ' ';
+        // A reader whose allocation failed passes on the exception's bare name.
+        if (why == "std::bad_alloc") why = "it needs more memory than the reader may use";
         error = fileLine(path, "it cannot be read as a mesh: " +
                                    (why.empty() ? std::string("no reason given") : why));
         return false;
@@ -573,82 +576,122 @@ bool importAssimp(const char *path, Gathered &g, ImportReport &report, std::stri
 constexpr double kLeastReadSeconds = 10;
 constexpr double kReadSecondsPerMB = 1;
 
-// The bytes of what a read in a child process found, sent back through a
-// pipe: a flag, the report, the reason of a refusal, the gathered points and
-// triangles.
-void putBytes(std::vector<char> &out, const void *data, std::size_t size) {
-    if (size == 0) return;
-    const std::size_t at = out.size();
-    out.resize(at + size);
-    std::memcpy(out.data() + at, data, size);
-}
-
-void putString(std::vector<char> &out, const std::string &s) {
-    const std::uint64_t n = s.size();
-    putBytes(out, &n, sizeof n);
-    putBytes(out, s.data(), s.size());
-}
-
-struct Unpacker {
-    const std::vector<char> &in;
-    std::size_t at = 0;
-    bool get(void *data, std::size_t size) {
-        if (in.size() - at < size) return false;
-        std::memcpy(data, in.data() + at, size);
-        at += size;
-        return true;
-    }
-    bool getString(std::string &s) {
-        std::uint64_t n;
-        if (!get(&n, sizeof n) || n > in.size() - at) return false;
-        s.assign(in.data() + at, n);
-        at += n;
-        return true;
-    }
-    template <class T>
-    bool getVector(std::vector<T> &v) {
-        std::uint64_t n;
-        if (!get(&n, sizeof n) || n > (in.size() - at) / sizeof(T)) return false;
-        v.resize(n);
-        return get(v.data(), n * sizeof(T));
-    }
+// What a read in a child process found, sent back through a pipe: this
+// header, then the format's name, the reason of a refusal, the gathered points
+// and triangles, as they lie in memory (both ends are the same program).
+struct ReadHeader {
+    std::uint64_t read, formatLength, errorLength, points, triangles;
+    long counts[6];  // the report's counts, in their order
 };
 
-std::vector<char> packRead(bool read, const Gathered &g, const ImportReport &report,
-                           const std::string &error) {
-    std::vector<char> out;
-    const char flag = read ? 1 : 0;
-    putBytes(out, &flag, 1);
-    putString(out, report.format);
-    const long counts[] = {report.meshes, report.polygons, report.triangles,
-                           report.skipped, report.pointsBefore, report.pointsAfter};
-    putBytes(out, counts, sizeof counts);
-    putString(out, error);
-    const std::uint64_t np = g.points.size(), nt = g.triangles.size();
-    putBytes(out, &np, sizeof np);
-    putBytes(out, g.points.data(), np * sizeof(FloatPoint));
-    putBytes(out, &nt, sizeof nt);
-    putBytes(out, g.triangles.data(), nt * sizeof g.triangles[0]);
-    return out;
+bool writeAll(int fd, const void *data, std::size_t size) {
+    const char *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
-bool unpackRead(const std::vector<char> &in, bool &read, Gathered &g, ImportReport &report,
-                std::string &error) {
-    Unpacker u{in};
-    char flag;
-    long counts[6];
-    if (!u.get(&flag, 1) || !u.getString(report.format) || !u.get(counts, sizeof counts) ||
-        !u.getString(error) || !u.getVector(g.points) || !u.getVector(g.triangles) ||
-        u.at != in.size())
-        return false;
-    read = flag == 1;
-    report.meshes = counts[0];
-    report.polygons = counts[1];
-    report.triangles = counts[2];
-    report.skipped = counts[3];
-    report.pointsBefore = counts[4];
-    report.pointsAfter = counts[5];
+bool sendRead(int fd, bool read, const Gathered &g, const ImportReport &report,
+              const std::string &error) {
+    const ReadHeader h{read ? 1u : 0u,
+                       report.format.size(),
+                       error.size(),
+                       g.points.size(),
+                       g.triangles.size(),
+                       {report.meshes, report.polygons, report.triangles, report.skipped,
+                        report.pointsBefore, report.pointsAfter}};
+    return writeAll(fd, &h, sizeof h) && writeAll(fd, report.format.data(), report.format.size()) &&
+           writeAll(fd, error.data(), error.size()) &&
+           writeAll(fd, g.points.data(), g.points.size() * sizeof(FloatPoint)) &&
+           writeAll(fd, g.triangles.data(), g.triangles.size() * sizeof g.triangles[0]);
+}
+
+// Reads exactly `size` bytes from the child before `deadline`; false when the
+// child ends first (or the pipe fails), with `late` set when time ran out.
+bool readAll(int fd, void *data, std::size_t size, std::chrono::steady_clock::time_point deadline,
+             bool &late) {
+    char *bytes = static_cast<char *>(data);
+    while (size > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            late = true;
+            return false;
+        }
+        pollfd wait{fd, POLLIN, 0};
+        const int ready = poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready <= 0) continue;
+        const ssize_t n = read(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
     return true;
+}
+
+bool receiveRead(int fd, std::chrono::steady_clock::time_point deadline, bool &late, bool &read,
+                 Gathered &g, ImportReport &report, std::string &error) {
+    ReadHeader h{};
+    if (!readAll(fd, &h, sizeof h, deadline, late)) return false;
+    // The child is this program, but a header it did not finish is no cause
+    // for a huge allocation: no count above what 2^31 corners need.
+    constexpr std::uint64_t kMost = std::uint64_t{1} << 33;
+    if (h.formatLength > 4096 || h.errorLength > 65536 || h.points > kMost || h.triangles > kMost)
+        return false;
+    report.format.resize(h.formatLength);
+    error.resize(h.errorLength);
+    g.points.resize(h.points);
+    g.triangles.resize(h.triangles);
+    if (!readAll(fd, report.format.data(), h.formatLength, deadline, late) ||
+        !readAll(fd, error.data(), h.errorLength, deadline, late) ||
+        !readAll(fd, g.points.data(), h.points * sizeof(FloatPoint), deadline, late) ||
+        !readAll(fd, g.triangles.data(), h.triangles * sizeof g.triangles[0], deadline, late))
+        return false;
+    read = h.read == 1;
+    report.meshes = h.counts[0];
+    report.polygons = h.counts[1];
+    report.triangles = h.counts[2];
+    report.skipped = h.counts[3];
+    report.pointsBefore = h.counts[4];
+    report.pointsAfter = h.counts[5];
+    return true;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZORVIK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZORVIK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// In the reading child: its memory may grow by at most half the machine's
+// beyond what the process already maps, so that a file that declares
+// billions of points ends in a refusal (the allocation fails), not in the
+// machine's memory running out. (Not under AddressSanitizer, whose shadow
+// memory is mapped address space.)
+void limitReaderMemory() {
+#ifndef ZORVIK_ADDRESS_SANITIZER
+    long mapped = 0;
+    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &mapped) != 1) mapped = 0;
+        std::fclose(f);
+    }
+    const long page = sysconf(_SC_PAGESIZE), physical = sysconf(_SC_PHYS_PAGES);
+    if (mapped <= 0 || page <= 0 || physical <= 0) return;
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max =
+        static_cast<rlim_t>(mapped) * static_cast<rlim_t>(page) +
+        static_cast<rlim_t>(physical) / 2 * static_cast<rlim_t>(page);
+    setrlimit(RLIMIT_AS, &limit);
+#endif
 }
 
 // assimp's readers are not proof against every malformed file: some crash
@@ -675,26 +718,22 @@ bool unpackRead(const std::vector<char> &in, bool &read, Gathered &g, ImportRepo
     }
     if (child == 0) {
         close(channel[0]);
-        std::vector<char> packed;
+        limitReaderMemory();
+        bool sent = false;
         try {
             Gathered found;
             ImportReport seen;
             std::string why;
             const bool read = importAssimp(path, found, seen, why);
-            packed = packRead(read, found, seen, why);
+            sent = sendRead(channel[1], read, found, seen, why);
         } catch (const std::bad_alloc &) {
-            packed = packRead(false, Gathered(), ImportReport(),
-                              fileLine(path, "there is not enough memory to import it"));
+            sent = sendRead(channel[1], false, Gathered(), ImportReport(),
+                            fileLine(path, "there is not enough memory to import it"));
         } catch (const std::exception &e) {
-            packed = packRead(false, Gathered(), ImportReport(),
-                              fileLine(path, std::string("it cannot be read as a mesh: ") + e.what()));
+            sent = sendRead(channel[1], false, Gathered(), ImportReport(),
+                            fileLine(path, std::string("it cannot be read as a mesh: ") + e.what()));
         }
-        for (std::size_t sent = 0; sent < packed.size();) {
-            const ssize_t n = write(channel[1], packed.data() + sent, packed.size() - sent);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) _exit(1);
-            sent += static_cast<std::size_t>(n);
-        }
+        if (!sent) _exit(1);
         _exit(0);
     }
 
@@ -708,34 +747,14 @@ bool unpackRead(const std::vector<char> &in, bool &read, Gathered &g, ImportRepo
     const auto limit = std::chrono::duration<double>(kLeastReadSeconds + megabytes * kReadSecondsPerMB);
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
-    std::vector<char> received;
-    char block[1 << 16];
-    bool stuck = false;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            stuck = true;
-            break;
-        }
-        pollfd wait{channel[0], POLLIN, 0};
-        const int ready = poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) continue;
-        const ssize_t n = read(channel[0], block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        putBytes(received, block, static_cast<std::size_t>(n));
-    }
+    bool stuck = false, read = false;
+    const bool received = receiveRead(channel[0], deadline, stuck, read, g, report, error);
     close(channel[0]);
-    if (stuck) kill(child, SIGKILL);
+    if (!received) kill(child, SIGKILL);  // stuck, or its answer unusable: no waiting on it
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    bool read = false;
-    if (!stuck && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-        unpackRead(received, read, g, report, error))
-        return read;
+    if (received && WIFEXITED(status) && WEXITSTATUS(status) == 0) return read;
     g = Gathered();
     report = ImportReport();
     if (stuck) {

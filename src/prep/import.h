@@ -45,9 +45,10 @@ bool hasPlyMagic(const char *path);
 // or points. The polygons of the other formats are cut the same way.
 //
 // assimp reads in a child process (fork), which sends back what it found:
-// a reader that crashes on a malformed file, or is still at it after 10 s
-// and 1 s per MB of the file (it loops), makes a refusal, not the end or the
-// hang of the program.
+// a reader that crashes on a malformed file, is still at it after 10 s and
+// 1 s per MB of the file (it loops), or would take more than half the
+// machine's memory (a file that declares billions of points) makes a
+// refusal, not the end, the hang or the exhaustion of the program.
 //
 // Returns false with `error` set to one sentence (no line end) naming the file
 // and what is wrong: it cannot be opened, it is malformed (assimp's or the PLY
