@@ -223,6 +223,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ": it cannot be read as a mesh: assimp's reader was still at it after 10 s and "
                     "was stopped.",
                 false},
+        // The reader's memory is limited, so the allocation for the points
+        // it announces fails (under AddressSanitizer, which cannot have that
+        // limit, the sanitizer's allocator refuses it).
+        Refusal{"DeclaresTooManyPoints", fixture("huge_count.off"),
+#if defined(__SANITIZE_ADDRESS__)
+                "Error in " + fixture("huge_count.off") + ": it cannot be read as a mesh: ", true},
+#else
+                "Error in " + fixture("huge_count.off") +
+                    ": it cannot be read as a mesh: it needs more memory than the reader may use.",
+                false},
+#endif
         Refusal{"BrokenGltf", fixture("broken.gltf"),
                 "Error in " + fixture("broken.gltf") + ": it cannot be read as a mesh: ", true},
         Refusal{"NotAMesh", fixture("make_fixtures.py"),
