@@ -41,6 +41,19 @@ double smallestAngle(double a, double b, double c) {
     return std::acos(cosine) * 180.0 / std::numbers::pi;
 }
 
+// Twice the area of the triangle on corners `c` (the length of its edges'
+// cross product).
+double twiceArea(const Surface &s, const std::array<int, 3> &c) {
+    const auto &p0 = s.points[static_cast<std::size_t>(c[0])];
+    const auto &p1 = s.points[static_cast<std::size_t>(c[1])];
+    const auto &p2 = s.points[static_cast<std::size_t>(c[2])];
+    const double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const double v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                         u[0] * v[1] - u[1] * v[0]};
+    return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+}
+
 }  // namespace
 
 SurfaceFigures measureSize(const Surface &s) {
@@ -49,14 +62,7 @@ SurfaceFigures measureSize(const Surface &s) {
     std::vector<char> used(s.points.size(), 0);
     for (const auto &c : s.triangles) {
         for (int k = 0; k < 3; ++k) used[static_cast<std::size_t>(c[k])] = 1;
-        const auto &p0 = s.points[static_cast<std::size_t>(c[0])];
-        const auto &p1 = s.points[static_cast<std::size_t>(c[1])];
-        const auto &p2 = s.points[static_cast<std::size_t>(c[2])];
-        const double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-        const double v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                             u[0] * v[1] - u[1] * v[0]};
-        f.area += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+        f.area += twiceArea(s, c) / 2;
     }
     bool first = true;
     for (std::size_t p = 0; p < s.points.size(); ++p) {
@@ -86,13 +92,8 @@ SurfaceFigures measureSurface(const Surface &s) {
         const auto &p0 = s.points[static_cast<std::size_t>(c[0])];
         const auto &p1 = s.points[static_cast<std::size_t>(c[1])];
         const auto &p2 = s.points[static_cast<std::size_t>(c[2])];
-        const double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-        const double v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                             u[0] * v[1] - u[1] * v[0]};
-        const double twiceArea = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         const bool repeated = c[0] == c[1] || c[1] == c[2] || c[0] == c[2];
-        if (repeated || twiceArea == 0) ++f.degenerate;
+        if (repeated || twiceArea(s, c) == 0) ++f.degenerate;
         angles.push_back(repeated ? 0 : smallestAngle(distance(p0, p1), distance(p1, p2),
                                                       distance(p2, p0)));
         for (int k = 0; k < 3; ++k) {
