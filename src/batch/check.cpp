@@ -28,16 +28,6 @@ std::uint64_t sideKey(int a, int b) {
     return (static_cast<std::uint64_t>(lo) << 32) | hi;
 }
 
-// Union-find over cells, for the connected components.
-int root(std::vector<int> &parent, int c) {
-    while (parent[static_cast<std::size_t>(c)] != c) {
-        int &p = parent[static_cast<std::size_t>(c)];
-        p = parent[static_cast<std::size_t>(p)];
-        c = p;
-    }
-    return c;
-}
-
 bool sameCorners(int a, int b) {
     int x[3] = {faces[a][0], faces[a][1], faces[a][2]};
     int y[3] = {faces[b][0], faces[b][1], faces[b][2]};
@@ -114,7 +104,8 @@ void measureMesh(MeshHealth &h) {
             ++h.nonManifoldEdges;
         }
         for (std::size_t t = s + 1; t < e; ++t) {
-            const int a = root(parent, sides[s].cell), b = root(parent, sides[t].cell);
+            const int a = componentRoot(parent, sides[s].cell);
+            const int b = componentRoot(parent, sides[t].cell);
             if (a != b) parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
         }
         const double length = distance(static_cast<int>(sides[s].key >> 32),
@@ -125,7 +116,7 @@ void measureMesh(MeshHealth &h) {
         s = e;
     }
     for (int i = 0; i < nfaces; ++i) {
-        if (root(parent, i) == i) ++h.components;
+        if (componentRoot(parent, i) == i) ++h.components;
         h.boundaryCells += onBoundary[static_cast<std::size_t>(i)];
     }
 }

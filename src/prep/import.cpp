@@ -814,12 +814,12 @@ bool importInto(const char *path, Surface &out, ImportReport &report, std::strin
 #ifdef ZORVIK_IMPORT_IN_PROCESS
         // The fuzzing build reads in the process, so that the fuzzer sees
         // the crashes and the code the read runs.
-        const bool read = hasPlyMagic(path) ? importPly(path, g, report, error)
-                                            : importAssimp(path, g, report, error);
+        const auto readByAssimp = importAssimp;
 #else
-        const bool read = hasPlyMagic(path) ? importPly(path, g, report, error)
-                                            : importAssimpApart(path, g, report, error);
+        const auto readByAssimp = importAssimpApart;
 #endif
+        const bool read = hasPlyMagic(path) ? importPly(path, g, report, error)
+                                            : readByAssimp(path, g, report, error);
         if (!read) return false;
         if (g.triangles.empty()) {
             error = fileLine(path, report.skipped > 0 || report.pointsBefore > 0

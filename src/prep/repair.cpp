@@ -41,15 +41,6 @@ bool zeroArea(const Surface &s, const Triangle &t) {
     return twiceArea2 <= 1e-18 * longest2 * longest2;
 }
 
-int root(std::vector<int> &parent, int c) {
-    while (parent[static_cast<std::size_t>(c)] != c) {
-        int &p = parent[static_cast<std::size_t>(c)];
-        p = parent[static_cast<std::size_t>(p)];
-        c = p;
-    }
-    return c;
-}
-
 // Hears the soup orientation's findings; CGAL copies the visitor, so it only
 // points at the tallies.
 struct OrientationTally : CGAL::Polygon_mesh_processing::Default_orientation_visitor {
@@ -141,7 +132,8 @@ bool repairSurface(Surface &s, const RepairOptions &o, RepairCounts &counts, std
         for (std::size_t i = 0; i < sides.size();) {
             std::size_t j = i + 1;
             while (j < sides.size() && sides[j].first == sides[i].first) {
-                const int a = root(parent, sides[i].second), b = root(parent, sides[j].second);
+                const int a = componentRoot(parent, sides[i].second);
+                const int b = componentRoot(parent, sides[j].second);
                 if (a != b) parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
                 ++j;
             }
@@ -174,7 +166,7 @@ bool repairSurface(Surface &s, const RepairOptions &o, RepairCounts &counts, std
     std::vector<int> partOfRoot(nt, -1);
     double total = 0;
     for (std::size_t t = 0; t < nt; ++t) {
-        const auto r = static_cast<std::size_t>(root(parent, static_cast<int>(t)));
+        const auto r = static_cast<std::size_t>(componentRoot(parent, static_cast<int>(t)));
         if (partOfRoot[r] < 0) {
             partOfRoot[r] = static_cast<int>(parts.size());
             parts.emplace_back();

@@ -107,14 +107,7 @@ struct Thinner {
 
         // Runs of creases: groups of crease edges joined at their points.
         std::vector<int> group(points.size(), -1);
-        const auto root = [&](int v) {
-            while (group[static_cast<std::size_t>(v)] != v) {
-                int &g = group[static_cast<std::size_t>(v)];
-                g = group[static_cast<std::size_t>(g)];
-                v = g;
-            }
-            return v;
-        };
+        const auto root = [&](int v) { return componentRoot(group, v); };
         for (const Edge &e : features)
             if (!e.border) {
                 for (int v : {e.a, e.b})

@@ -20,15 +20,6 @@ double distance(const std::array<double, 3> &a, const std::array<double, 3> &b) 
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-int root(std::vector<int> &parent, int c) {
-    while (parent[static_cast<std::size_t>(c)] != c) {
-        int &p = parent[static_cast<std::size_t>(c)];
-        p = parent[static_cast<std::size_t>(p)];
-        c = p;
-    }
-    return c;
-}
-
 // The smallest angle of a triangle with sides a, b, c, in degrees, from the
 // law of cosines at the corner opposite the shortest side; 0 for a triangle
 // that spans no area.
@@ -112,7 +103,8 @@ SurfaceFigures measureSurface(const Surface &s) {
         long cells = 1;
         while (j < sides.size() && sides[j].first == sides[i].first) {
             if (sides[j].second != sides[j - 1].second) ++cells;
-            const int a = root(parent, sides[i].second), b = root(parent, sides[j].second);
+            const int a = componentRoot(parent, sides[i].second);
+            const int b = componentRoot(parent, sides[j].second);
             if (a != b) parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
             ++j;
         }
@@ -128,7 +120,7 @@ SurfaceFigures measureSurface(const Surface &s) {
         i = j;
     }
     for (std::size_t t = 0; t < nt; ++t)
-        if (root(parent, static_cast<int>(t)) == static_cast<int>(t)) ++f.components;
+        if (componentRoot(parent, static_cast<int>(t)) == static_cast<int>(t)) ++f.components;
 
     if (f.edges > 0) {
         f.meanEdge = sum / static_cast<double>(f.edges);
@@ -199,6 +191,15 @@ bool isOrientedManifold(const Surface &s) {
         if (reached != fan.size()) return false;
     }
     return true;
+}
+
+int componentRoot(std::vector<int> &parent, int c) {
+    while (parent[static_cast<std::size_t>(c)] != c) {
+        int &p = parent[static_cast<std::size_t>(c)];
+        p = parent[static_cast<std::size_t>(p)];
+        c = p;
+    }
+    return c;
 }
 
 double edgeForCells(double area, double cells) {
