@@ -18,6 +18,7 @@
 #include "prep/import.h"
 #include "prep/prep.h"
 #include "prep/remesh.h"
+#include "prep/shape_error.h"
 #include "prep/repair.h"
 #include "prep/stripes.h"
 #include "version.h"

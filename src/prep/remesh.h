@@ -1,6 +1,5 @@
 // Remeshing a repaired surface into even, near-equilateral triangles of a
-// chosen edge length, and the distance between two surfaces that tells how
-// much of the shape a remeshing kept.
+// chosen edge length.
 #ifndef ZORVIK_PREP_REMESH_H
 #define ZORVIK_PREP_REMESH_H
 
@@ -40,16 +39,5 @@ struct RemeshReport {
 // 2-manifold) or the length is not positive and finite.
 bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, RemeshReport &report,
                    std::string &error);
-
-// The distance between two surfaces, both ways: from every point and
-// triangle centre of one to the nearest point of the other.
-struct ShapeError {
-    double largest = 0;  // the largest such distance
-    double mean = 0;     // the mean over the triangle centres, weighted by area
-};
-
-// Measures how far `a` and `b` are apart (in their own units). Either empty:
-// zeros.
-ShapeError shapeError(const Surface &a, const Surface &b);
 
 #endif
