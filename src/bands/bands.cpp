@@ -79,6 +79,58 @@ double staircaseFactor(double edgeSpread) {
     return kStaircase0 + kStaircase2 * s * s;
 }
 
+double otsuThreshold(const std::vector<double> &levels, const std::vector<double> &weights) {
+    const std::size_t n = std::min(levels.size(), weights.size());
+    double lo = INFINITY, hi = -INFINITY;
+    for (std::size_t i = 0; i < n; ++i) {
+        lo = std::min(lo, levels[i]);
+        hi = std::max(hi, levels[i]);
+    }
+    if (n == 0) return 0;
+    if (!(hi > lo)) return lo;
+    auto binOf = [&](double x) {
+        return std::min(kBins - 1, static_cast<int>((x - lo) / (hi - lo) * kBins));
+    };
+
+    // The split of the weighted histogram that maximises the between-class
+    // variance w0 w1 (m1 - m0)^2.
+    std::array<double, kBins> w{}, wx{};
+    for (std::size_t i = 0; i < n; ++i) {
+        const int b = binOf(levels[i]);
+        w[static_cast<std::size_t>(b)] += weights[i];
+        wx[static_cast<std::size_t>(b)] += weights[i] * levels[i];
+    }
+    double total = 0, totalX = 0;
+    for (int b = 0; b < kBins; ++b) {
+        total += w[static_cast<std::size_t>(b)];
+        totalX += wx[static_cast<std::size_t>(b)];
+    }
+    int best = 0;
+    double bestBetween = -1, w0 = 0, x0 = 0;
+    for (int t = 0; t + 1 < kBins; ++t) {
+        w0 += w[static_cast<std::size_t>(t)];
+        x0 += wx[static_cast<std::size_t>(t)];
+        const double w1 = total - w0;
+        if (w0 <= 0 || w1 <= 0) continue;
+        const double d = (totalX - x0) / w1 - x0 / w0;
+        const double between = w0 * w1 * d * d;
+        if (between > bestBetween) {
+            bestBetween = between;
+            best = t;
+        }
+    }
+    // The threshold lies between the highest dark level and the lowest light
+    // one, so "level > threshold" is exactly the histogram's split.
+    double darkTop = -INFINITY, lightBottom = INFINITY;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (binOf(levels[i]) <= best)
+            darkTop = std::max(darkTop, levels[i]);
+        else
+            lightBottom = std::min(lightBottom, levels[i]);
+    }
+    return darkTop + (lightBottom - darkTop) / 2;
+}
+
 BandFigures measureBands() {
     BandFigures f;
     const std::vector<char> held = heldCells();
@@ -121,51 +173,15 @@ BandFigures measureBands() {
     // Cells of no area still count, with a tiny weight, so that a mesh of
     // slivers cannot empty the histogram.
     auto weight = [&](int i) { return std::max(area[static_cast<std::size_t>(i)], 1e-300); };
-    auto binOf = [&](double x) {
-        return std::min(kBins - 1, static_cast<int>((x - lo) / (hi - lo) * kBins));
-    };
-
-    // Otsu: the split of the area-weighted histogram that maximises the
-    // between-class variance w0 w1 (m1 - m0)^2.
-    std::array<double, kBins> w{}, wx{};
+    std::vector<double> levels, weights;
+    levels.reserve(static_cast<std::size_t>(f.measured));
+    weights.reserve(static_cast<std::size_t>(f.measured));
     for (int i = 0; i < nfaces; ++i) {
         if (held[static_cast<std::size_t>(i)]) continue;
-        const double x = activator[i];
-        const int b = binOf(x);
-        w[static_cast<std::size_t>(b)] += weight(i);
-        wx[static_cast<std::size_t>(b)] += weight(i) * x;
+        levels.push_back(activator[i]);
+        weights.push_back(weight(i));
     }
-    double total = 0, totalX = 0;
-    for (int b = 0; b < kBins; ++b) {
-        total += w[static_cast<std::size_t>(b)];
-        totalX += wx[static_cast<std::size_t>(b)];
-    }
-    int best = 0;
-    double bestBetween = -1, w0 = 0, x0 = 0;
-    for (int t = 0; t + 1 < kBins; ++t) {
-        w0 += w[static_cast<std::size_t>(t)];
-        x0 += wx[static_cast<std::size_t>(t)];
-        const double w1 = total - w0;
-        if (w0 <= 0 || w1 <= 0) continue;
-        const double d = (totalX - x0) / w1 - x0 / w0;
-        const double between = w0 * w1 * d * d;
-        if (between > bestBetween) {
-            bestBetween = between;
-            best = t;
-        }
-    }
-    // The threshold lies between the highest dark level and the lowest light
-    // one, so "level > threshold" is exactly the histogram's split.
-    double darkTop = -INFINITY, lightBottom = INFINITY;
-    for (int i = 0; i < nfaces; ++i) {
-        if (held[static_cast<std::size_t>(i)]) continue;
-        const double x = activator[i];
-        if (binOf(x) <= best)
-            darkTop = std::max(darkTop, x);
-        else
-            lightBottom = std::min(lightBottom, x);
-    }
-    f.threshold = darkTop + (lightBottom - darkTop) / 2;
+    f.threshold = otsuThreshold(levels, weights);
 
     // Exact class figures from the cells.
     double wd = 0, wl = 0, sd = 0, sl = 0;

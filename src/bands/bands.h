@@ -5,6 +5,7 @@
 #define ZORVIK_BANDS_H
 
 #include <string>
+#include <vector>
 
 #include "surface/surface.h"
 
@@ -34,6 +35,15 @@ struct BandFigures {
 // of variation of the cells' side lengths. Calibrated up to a spread of 0.3
 // and held there beyond. The measure divides the raw border length by it.
 double staircaseFactor(double edgeSpread);
+
+// Otsu's threshold of `levels`, each counted with its weight (the two
+// vectors run in parallel; weights are positive): the split of a 256-bin
+// histogram over the levels' range that maximises the between-class variance,
+// placed half-way between the highest level below it and the lowest above,
+// so that "level > threshold" is exactly the split. Levels must be finite.
+// Every level the same: that level; none: 0. The band measure parts cells
+// with it, and zorvik-shape cuts its surfaces with it.
+double otsuThreshold(const std::vector<double> &levels, const std::vector<double> &weights);
 
 // The parting criterion: the levels form bands when their two Otsu classes
 // explain at least kMinSeparation of the level variance (0.75 for levels
