@@ -3,20 +3,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <future>
-#include <mutex>
 #include <string>
-#include <thread>
-
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
 #include "prep/import.h"
 #include "prep/prep.h"
+#include "prep/progress.h"
 #include "prep/remesh.h"
 #include "prep/repair.h"
 #include "prep/stripes.h"
@@ -37,47 +33,6 @@ using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
-
-// A line on standard error, redrawn in place, for a phase that has taken
-// more than a second, when standard error is a terminal. The phases are single
-// library calls without a fraction done, so it shows the time spent.
-class Progress {
-public:
-    explicit Progress(const char *phase) : phase_(phase), start_(Clock::now()) {
-        if (isatty(STDERR_FILENO) == 1) thread_ = std::thread([this] { run(); });
-    }
-    ~Progress() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-    double seconds() const { return since(start_); }
-
-private:
-    void run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        bool drawn = false;
-        while (!wake_.wait_for(lock, std::chrono::milliseconds(drawn ? 500 : 1000),
-                               [this] { return done_; })) {
-            std::fprintf(stderr, "\r%s... %.0f s\033[K", phase_, seconds());
-            std::fflush(stderr);
-            drawn = true;
-        }
-        if (drawn) {
-            std::fprintf(stderr, "\r\033[K");
-            std::fflush(stderr);
-        }
-    }
-    const char *phase_;
-    Clock::time_point start_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    std::thread thread_;
-};
 
 // The report is gathered and printed at the end, so that a refused input
 // prints its one line and nothing else.
