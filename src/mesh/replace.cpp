@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 std::string tempBeside(const char *target) {
     const std::string path = target;
@@ -52,4 +53,39 @@ int putInPlace(const std::string &temp, const char *target) {
     if (err == 0 && std::rename(temp.c_str(), target) != 0) err = errno != 0 ? errno : EIO;
     if (err != 0) unlink(temp.c_str());
     return err;
+}
+
+std::string replacedFile(const char *target) {
+    std::string path = target;
+    struct stat st;
+    if (lstat(target, &st) == 0 && S_ISLNK(st.st_mode))
+        if (char *real = realpath(target, nullptr)) {
+            path = real;
+            std::free(real);
+        }
+    return path;
+}
+
+int replaceWhole(const char *target, const std::string &bytes) {
+    const std::string path = replacedFile(target);
+    const std::string temp = tempBeside(path.c_str());
+    if (temp.empty()) return errno != 0 ? errno : EIO;
+    int err = 0;
+    const int fd = open(temp.c_str(), O_WRONLY | O_TRUNC);
+    if (fd < 0) err = errno != 0 ? errno : EIO;
+    for (std::size_t done = 0; err == 0 && done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno != 0 ? errno : EIO;
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    if (fd >= 0 && close(fd) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+    if (err != 0) {
+        unlink(temp.c_str());
+        return err;
+    }
+    return putInPlace(temp, path.c_str());
 }

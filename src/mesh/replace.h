@@ -19,4 +19,13 @@ std::string tempBeside(const char *target);
 // removing `temp`.
 int putInPlace(const std::string &temp, const char *target);
 
+// The file a write to `target` replaces: the file a symbolic link leads to
+// (so the link stays a link), else `target` itself.
+std::string replacedFile(const char *target);
+
+// Makes `bytes` the whole content of replacedFile(target), through
+// tempBeside and putInPlace: the old file is replaced whole or left as it
+// was. Returns 0, or the error number.
+int replaceWhole(const char *target, const std::string &bytes);
+
 #endif
