@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <charconv>
 #include <cstdio>
 #include <memory>
 
@@ -75,13 +76,22 @@ std::string threeMfModel(const Scene &scene) {
             out += "\"/>\n";
         }
         out += "    </vertices>\n    <triangles>\n";
+        // The tail of each material's triangle line, made once.
+        std::vector<std::string> tails;
+        for (std::size_t m = 0; m < scene.materials.size(); ++m) {
+            const char *code = paintCode(scene.materials[m].extruder);
+            tails.push_back("\" p1=\"" + std::to_string(m) + "\" slic3rpe:mmu_segmentation=\"" + code +
+                            "\" paint_color=\"" + code + "\"/>\n");
+        }
         for (std::size_t t = 0; t < c.triangles.size(); ++t) {
-            const int m = materialOf(body, t);
-            const char *code = paintCode(scene.materials[static_cast<std::size_t>(m)].extruder);
-            out += "     <triangle v1=\"" + std::to_string(c.triangles[t][0]) + "\" v2=\"" +
-                   std::to_string(c.triangles[t][1]) + "\" v3=\"" + std::to_string(c.triangles[t][2]) +
-                   "\" p1=\"" + std::to_string(m) + "\" slic3rpe:mmu_segmentation=\"" + code +
-                   "\" paint_color=\"" + code + "\"/>\n";
+            static const char *const kCorner[3] = {"     <triangle v1=\"", "\" v2=\"", "\" v3=\""};
+            for (int k = 0; k < 3; ++k) {
+                out += kCorner[k];
+                char digits[16];
+                const auto r = std::to_chars(digits, digits + sizeof digits, c.triangles[t][static_cast<std::size_t>(k)]);
+                out.append(digits, r.ptr);
+            }
+            out += tails[static_cast<std::size_t>(materialOf(body, t))];
         }
         out += "    </triangles>\n   </mesh>\n  </object>\n";
     }
@@ -126,7 +136,7 @@ bool threeMfBytes(const Scene &scene, std::string &bytes, std::string &error) {
             zip_source_free(buffer);
             return false;
         }
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     }
     if (zip_close(za) != 0) {
         fail(zip_get_error(za));
