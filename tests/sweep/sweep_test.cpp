@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -11,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -28,17 +31,47 @@ namespace {
 
 const std::string kSweep = ZORVIK_SWEEP;
 
-// The sweep's command line in `dir`, with the zorvik-batch of this build
-// unless the arguments name one. Mesa's driver leaves allocations behind at
-// exit that the sanitizer build's leak check would count as the runs'.
+// The sweep's command line in `dir`. Unless the arguments name one, the runs
+// use the zorvik-batch that the sweep finds beside itself in the build's
+// program folder: no zorvik-batch is on the PATH given. Mesa's driver leaves
+// allocations behind at exit that the sanitizer build's leak check would
+// count as the runs'.
 std::vector<std::string> sweepArgv(const std::vector<std::string> &args) {
-    std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "ASAN_OPTIONS=detect_leaks=0",
-                                  kSweep};
+    std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "PATH=/usr/bin:/bin",
+                                  "ASAN_OPTIONS=detect_leaks=0", kSweep};
     argv.insert(argv.end(), args.begin(), args.end());
-    bool named = false;
-    for (const std::string &a : args) named = named || a == "--batch";
-    if (!named) argv.insert(argv.end(), {"--batch", kBatch});
     return argv;
+}
+
+// Whether, within `seconds`, no process is left whose working folder is one
+// of `folders` (a sweep's runs work in its folder; a run forked but not yet
+// started works where the sweep does).
+bool noProcessWorksIn(const std::vector<std::string> &folders, double seconds) {
+    std::vector<std::string> real;
+    for (const std::string &f : folders) {
+        char buf[PATH_MAX];
+        if (realpath(f.c_str(), buf) != nullptr) real.push_back(buf);
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        bool busy = false;
+        if (DIR *proc = opendir("/proc")) {
+            while (const dirent *e = readdir(proc)) {
+                if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+                char buf[PATH_MAX];
+                const std::string link = std::string("/proc/") + e->d_name + "/cwd";
+                const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+                if (n <= 0) continue;
+                buf[n] = 0;
+                for (const std::string &f : real) busy = busy || f == buf;
+            }
+            closedir(proc);
+        }
+        if (!busy) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 int sweep(const std::vector<std::string> &args, const std::string &dir, std::string &out) {
@@ -186,7 +219,9 @@ TEST(SweepRestart, KilledPartWayRedoesOnlyTheUnfinished) {
     const std::set<std::string> before = finished();
     ASSERT_GE(before.size(), 2u);
     ASSERT_LT(before.size(), 8u) << "the sweep ended before the kill";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the killed run ends too
+    // The killed sweep's runs end too (they are told when their parent dies);
+    // wait until none is left, so that no late start reaches the ledger.
+    ASSERT_TRUE(noProcessWorksIn({dir, maps}, 60)) << "a run of the killed sweep goes on";
     const std::size_t startsBefore = lines(testproc::slurp(ledger)).size();
 
     std::string out;
