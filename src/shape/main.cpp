@@ -172,7 +172,7 @@ int shape(const Settings &set, MeshFormat format) {
         for (auto &l : painted.light) l = static_cast<std::uint8_t>(1 - l);
     add("Pattern:   %s: %zu levels", set.pattern.c_str(), pattern.levels.size());
     if (cut.heldCells > 0)
-        add(", %ld held initiator cell%s (level 0 or 255) left out", cut.heldCells, cut.heldCells == 1 ? "" : "s");
+        add(", %ld cell%s at a held initiator's level (0 or 255) left out", cut.heldCells, cut.heldCells == 1 ? "" : "s");
     add("\n");
     add("Size:      %.4g x %.4g x %.4g%s", (size.high[0] - size.low[0]) * factor,
         (size.high[1] - size.low[1]) * factor, (size.high[2] - size.low[2]) * factor,

@@ -335,7 +335,7 @@ TEST(Shape, PictureAndReport) {
                     out),
               0)
         << out;
-    EXPECT_NE(out.find("1 held initiator cell (level 0 or 255) left out"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 cell at a held initiator's level (0 or 255) left out"), std::string::npos) << out;
     EXPECT_NE(out.find("times as long"), std::string::npos) << out;
     EXPECT_EQ(testproc::slurp(f.dir + "/s.png").substr(1, 3), "PNG");
     const double light = std::stod(out.substr(out.find("light share ") + 12));
