@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "batch/batch.h"
-#include "mesh/replace.h"
+#include "fileio/replace.h"
 #include "mesh/store.h"
 #include "ply/ply.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "mesh/derive.h"
-#include "mesh/replace.h"
+#include "fileio/replace.h"
 #include "mesh/store.h"
 #include "ply/ply.h"
 

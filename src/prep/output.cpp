@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "mesh/replace.h"
+#include "fileio/replace.h"
 #include "ply/ply.h"
 
 std::array<double, 3> centreSurface(Surface &s) {

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "mesh/replace.h"
+#include "fileio/replace.h"
 #include "mesh/store.h"
 #include "rd/rd.h"
 

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "mesh/replace.h"
+#include "fileio/replace.h"
 #include "sweep/sweep.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/replace.h"
 #include "sweep/sweep.h"
 
 namespace {
