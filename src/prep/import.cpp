@@ -1,5 +1,7 @@
 #include "prep/import.h"
 
+#include "meshio/names.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/importerdesc.h>
 #include <assimp/scene.h>
@@ -554,8 +556,18 @@ bool importAssimp(const char *path, Gathered &g, ImportReport &report, std::stri
     Assimp::Importer importer;
     // No logger is attached, so assimp's messages go nowhere; its reason for a
     // failure comes back through GetErrorString. checkScene stands in for
-    // assimp's validation before the gathering walks the data.
-    const aiScene *scene = importer.ReadFile(path, 0);
+    // assimp's validation before the gathering walks the data. A file
+    // reached through a symbolic link is read where the link leads, so that
+    // the companions it names by relative path (a .gltf's buffers, an .obj's
+    // materials) are found beside it.
+    std::string where = path;
+    struct stat link {};
+    if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode))
+        if (char *real = realpath(path, nullptr)) {
+            where = real;
+            std::free(real);
+        }
+    const aiScene *scene = importer.ReadFile(where, 0);
     if (scene == nullptr) {
         std::string why = importer.GetErrorString();
         while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == ' '))
@@ -775,15 +787,6 @@ void limitReaderMemory() {
 
 }  // namespace
 
-bool hasPlyMagic(const char *path) {
-    std::FILE *f = std::fopen(path, "rb");
-    if (f == nullptr) return false;
-    char head[5] = {};
-    const std::size_t n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-    if (n < 4 || std::memcmp(head, "ply", 3) != 0) return false;
-    return head[3] == '\n' || (head[3] == '\r' && n == 5 && head[4] == '\n');
-}
 
 namespace {
 

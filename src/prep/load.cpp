@@ -21,29 +21,6 @@ void stop(const std::string &line) {
 
 }  // namespace
 
-bool readsAsPly(const char *path) {
-    if (hasPlyMagic(path)) return true;
-    const std::size_t n = std::strlen(path);
-    if (n >= 4) {
-        const char *e = path + n - 4;
-        if (e[0] == '.' && (e[1] | 0x20) == 'p' && (e[2] | 0x20) == 'l' && (e[3] | 0x20) == 'y')
-            return true;
-    }
-    std::FILE *f = std::fopen(path, "rb");
-    if (f == nullptr) return true;
-    char byte;
-    const bool readable = std::fread(&byte, 1, 1, f) == 1 || !std::ferror(f);
-    std::fclose(f);
-    return !readable;
-}
-
-std::string importedNbsPath(const std::string &path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExtension ? path.substr(0, dot) : path) + "_nbs.ply";
-}
-
 std::string describeImport(const char *path, const ImportReport &report) {
     std::string line = std::string("Imported ") + path + " as " + report.format + ": " +
                        count(report.meshes, "mesh", "meshes") + ", " +
@@ -94,7 +71,7 @@ void loadAnyMesh() {
         stop(std::string("Error in ") + filename + ": " + error);
     }
     std::printf("%s", describeRepair(counts).c_str());
-    const std::string nbs = importedNbsPath(filename);
+    const std::string nbs = derivedName(filename, DerivedFile::AugmentedOfImport);
     nbsfile = static_cast<char *>(std::calloc(nbs.size() + 1, 1));
     if (nbsfile == nullptr) stop("Cannot allocate memory for the augmented mesh path.");
     std::memcpy(nbsfile, nbs.c_str(), nbs.size());

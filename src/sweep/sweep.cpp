@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fileio/replace.h"
+#include "meshio/names.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -184,16 +185,18 @@ std::string augmentedMesh(const std::string &batch, const SweepOptions &o,
     const std::size_t dot = base.rfind('.');
     const std::string link =
         folder + "/mesh" + (dot != std::string::npos && dot > 0 ? base.substr(dot) : ".ply");
-    // zorvik-batch's rule: the path less its last four characters, "_nbs.ply".
-    const std::string derived = link.substr(0, link.size() - 4) + "_nbs.ply";
-    if (exists(derived)) return derived;
-
     unlink(link.c_str());
     if (symlink(mesh.c_str(), link.c_str()) != 0) {
         std::printf("zorvik-sweep: cannot write in the folder %s: %s\n", folder.c_str(),
                     std::strerror(errno));
         status = 1;
         return std::string();
+    }
+    // The name zorvik-batch gives the augmented file of the link.
+    const std::string derived = augmentedName(link.c_str());
+    if (exists(derived)) {
+        unlink(link.c_str());
+        return derived;
     }
     std::vector<std::string> args{link, "-n", "0"};
     for (const std::string &i : o.initiators) args.insert(args.end(), {"-i", i});
