@@ -1,5 +1,6 @@
 #include "prep/import.h"
 
+#include "child/child.h"
 #include "meshio/names.h"
 
 #include <assimp/Importer.hpp>
@@ -7,7 +8,6 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -20,11 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ply/ply.h"
@@ -596,18 +592,6 @@ struct ReadHeader {
     long counts[6];  // the report's counts, in their order
 };
 
-bool writeAll(int fd, const void *data, std::size_t size) {
-    const char *bytes = static_cast<const char *>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool sendRead(int fd, bool read, const Gathered &g, const ImportReport &report,
               const std::string &error) {
     const ReadHeader h{read ? 1u : 0u,
@@ -623,48 +607,36 @@ bool sendRead(int fd, bool read, const Gathered &g, const ImportReport &report,
            writeAll(fd, g.triangles.data(), g.triangles.size() * sizeof g.triangles[0]);
 }
 
-// Reads exactly `size` bytes from the child before `deadline`; false when the
-// child ends first (or the pipe fails), with `late` set when time ran out.
-bool readAll(int fd, void *data, std::size_t size, std::chrono::steady_clock::time_point deadline,
-             bool &late) {
-    char *bytes = static_cast<char *>(data);
-    while (size > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            late = true;
-            return false;
-        }
-        pollfd wait{fd, POLLIN, 0};
-        const int ready = poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
-        if (ready < 0 && errno != EINTR) return false;
-        if (ready <= 0) continue;
-        const ssize_t n = read(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
+// Takes `size` bytes from the answer at `at`; false when it holds fewer.
+bool take(const std::string &answer, std::size_t &at, void *data, std::size_t size) {
+    if (answer.size() - at < size) return false;
+    if (size > 0) std::memcpy(data, answer.data() + at, size);
+    at += size;
     return true;
 }
 
-bool receiveRead(int fd, std::chrono::steady_clock::time_point deadline, bool &late, bool &read,
-                 Gathered &g, ImportReport &report, std::string &error) {
+// Reads what sendRead sent; false when the answer is incomplete.
+bool receiveRead(const std::string &answer, bool &read, Gathered &g, ImportReport &report,
+                 std::string &error) {
+    std::size_t at = 0;
     ReadHeader h{};
-    if (!readAll(fd, &h, sizeof h, deadline, late)) return false;
+    if (!take(answer, at, &h, sizeof h)) return false;
     // The child is this program, but a header it did not finish is no cause
     // for a huge allocation: no count above what 2^31 corners need.
     constexpr std::uint64_t kMost = std::uint64_t{1} << 33;
     if (h.formatLength > 4096 || h.errorLength > 65536 || h.points > kMost || h.triangles > kMost)
         return false;
+    const std::uint64_t rest = h.formatLength + h.errorLength + h.points * sizeof(FloatPoint) +
+                               h.triangles * sizeof g.triangles[0];
+    if (answer.size() - at != rest) return false;
     report.format.resize(h.formatLength);
     error.resize(h.errorLength);
     g.points.resize(h.points);
     g.triangles.resize(h.triangles);
-    if (!readAll(fd, report.format.data(), h.formatLength, deadline, late) ||
-        !readAll(fd, error.data(), h.errorLength, deadline, late) ||
-        !readAll(fd, g.points.data(), h.points * sizeof(FloatPoint), deadline, late) ||
-        !readAll(fd, g.triangles.data(), h.triangles * sizeof g.triangles[0], deadline, late))
+    if (!take(answer, at, report.format.data(), h.formatLength) ||
+        !take(answer, at, error.data(), h.errorLength) ||
+        !take(answer, at, g.points.data(), h.points * sizeof(FloatPoint)) ||
+        !take(answer, at, g.triangles.data(), h.triangles * sizeof g.triangles[0]))
         return false;
     read = h.read == 1;
     report.meshes = h.counts[0];
@@ -676,36 +648,6 @@ bool receiveRead(int fd, std::chrono::steady_clock::time_point deadline, bool &l
     return true;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZORVIK_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZORVIK_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-// In the reading child: its memory may grow by at most half the machine's
-// beyond what the process already maps, so that a file that declares
-// billions of points ends in a refusal (the allocation fails), not in the
-// machine's memory running out. (Not under AddressSanitizer, whose shadow
-// memory is mapped address space.)
-void limitReaderMemory() {
-#ifndef ZORVIK_ADDRESS_SANITIZER
-    long mapped = 0;
-    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld", &mapped) != 1) mapped = 0;
-        std::fclose(f);
-    }
-    const long page = sysconf(_SC_PAGESIZE), physical = sysconf(_SC_PHYS_PAGES);
-    if (mapped <= 0 || page <= 0 || physical <= 0) return;
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max =
-        static_cast<rlim_t>(mapped) * static_cast<rlim_t>(page) +
-        static_cast<rlim_t>(physical) / 2 * static_cast<rlim_t>(page);
-    setrlimit(RLIMIT_AS, &limit);
-#endif
-}
-
 // assimp's readers are not proof against every malformed file: some crash
 // on one (a broken OFF file ends in a segmentation fault inside the library).
 // So the read, the check and the gathering run in a child process, which
@@ -713,74 +655,57 @@ void limitReaderMemory() {
 // of the program.
 [[maybe_unused]] bool importAssimpApart(const char *path, Gathered &g, ImportReport &report,
                                         std::string &error) {
-    int channel[2];
-    if (pipe(channel) != 0) {
-        error = fileLine(path, std::string("it cannot be read: no pipe to a reader (") +
-                                   std::strerror(errno) + ")");
-        return false;
-    }
-    const pid_t child = fork();
-    if (child < 0) {
-        const int err = errno;
-        close(channel[0]);
-        close(channel[1]);
-        error = fileLine(path, std::string("it cannot be read: no process for a reader (") +
-                                   std::strerror(err) + ")");
-        return false;
-    }
-    if (child == 0) {
-        close(channel[0]);
-        limitReaderMemory();
-        bool sent = false;
-        try {
-            Gathered found;
-            ImportReport seen;
-            std::string why;
-            const bool read = importAssimp(path, found, seen, why);
-            sent = sendRead(channel[1], read, found, seen, why);
-        } catch (const std::bad_alloc &) {
-            sent = sendRead(channel[1], false, Gathered(), ImportReport(),
-                            fileLine(path, "there is not enough memory to import it"));
-        } catch (const std::exception &e) {
-            sent = sendRead(channel[1], false, Gathered(), ImportReport(),
-                            fileLine(path, std::string("it cannot be read as a mesh: ") + e.what()));
-        }
-        if (!sent) _exit(1);
-        _exit(0);
-    }
-
-    close(channel[1]);
     // Some readers also loop for ever on a malformed file (assimp's PLY
     // reader on a broken header). A read that takes more than 10 s and 1 s
     // per MB of the file (fifty times what the readers need here) is taken
     // as stuck, and the child is stopped.
     struct stat file {};
     const double megabytes = stat(path, &file) == 0 ? static_cast<double>(file.st_size) / 1e6 : 0;
-    const auto limit = std::chrono::duration<double>(kLeastReadSeconds + megabytes * kReadSecondsPerMB);
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
-    bool stuck = false, read = false;
-    const bool received = receiveRead(channel[0], deadline, stuck, read, g, report, error);
-    close(channel[0]);
-    if (!received) kill(child, SIGKILL);  // stuck, or its answer unusable: no waiting on it
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    ChildSpec spec;
+    spec.seconds = kLeastReadSeconds + megabytes * kReadSecondsPerMB;
+    // A file that declares billions of points ends in a refusal (the
+    // allocation fails), not in the machine's memory running out.
+    spec.memoryShare = 0.5;
+    spec.work = [path](int answer) {
+        bool sent = false;
+        try {
+            Gathered found;
+            ImportReport seen;
+            std::string why;
+            const bool read = importAssimp(path, found, seen, why);
+            sent = sendRead(answer, read, found, seen, why);
+        } catch (const std::bad_alloc &) {
+            sent = sendRead(answer, false, Gathered(), ImportReport(),
+                            fileLine(path, "there is not enough memory to import it"));
+        } catch (const std::exception &e) {
+            sent = sendRead(answer, false, Gathered(), ImportReport(),
+                            fileLine(path, std::string("it cannot be read as a mesh: ") + e.what()));
+        }
+        return sent ? 0 : 1;
+    };
+    const ChildResult child = runChild(spec);
+    if (!child.started) {
+        error = fileLine(path, std::string("it cannot be read: no process for a reader (") +
+                                   std::strerror(child.startError) + ")");
+        return false;
     }
-    if (received && WIFEXITED(status) && WEXITSTATUS(status) == 0) return read;
+    bool read = false;
+    if (child.succeeded() && receiveRead(child.answer, read, g, report, error)) return read;
     g = Gathered();
     report = ImportReport();
-    if (stuck) {
+    error.clear();
+    if (child.late) {
         char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.0f", limit.count());
+        std::snprintf(seconds, sizeof seconds, "%.0f", spec.seconds);
         error = fileLine(path, std::string("it cannot be read as a mesh: assimp's reader was still "
                                            "at it after ") +
                                    seconds + " s and was stopped");
         return false;
     }
     const std::string how =
-        WIFSIGNALED(status)
-            ? "signal " + std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status))
-            : "status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        child.signal != 0
+            ? "signal " + std::to_string(child.signal) + ", " + strsignal(child.signal)
+            : "status " + std::to_string(child.exitCode);
     error = fileLine(path, "it cannot be read as a mesh: assimp's reader broke down on it (" + how + ")");
     return false;
 }
