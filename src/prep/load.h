@@ -12,18 +12,14 @@
 #include "prep/import.h"
 #include "prep/repair.h"
 
-// One line each, with their line ends: what the import found and did, and
-// what repair mended ("nothing to mend" when every count is 0).
-std::string describeImport(const char *path, const ImportReport &report);
-std::string describeRepair(const RepairCounts &counts);
-
 // Loads the mesh named by `filename` into the store. A file readsAsPly sends
 // to readPLY, with its messages, refusals and status. Any other file is
-// imported and repaired, the two lines above are printed, `nbsfile` is set to
-// derivedName(filename, DerivedFile::AugmentedOfImport) and the surface goes to storeSurface (which prints
-// the counts). A file that cannot be imported, or that repair leaves without a
-// triangle, ends the process with status 1 after one line naming the file and
-// what is wrong.
-void loadAnyMesh();
+// imported and repaired, the lines of describeImport and
+// describeRepair are printed, `nbsfile` is set to
+// derivedName(filename, DerivedFile::AugmentedOfImport) and the surface goes
+// to storeSurface (which prints the counts). A file that cannot be imported, or that repair leaves without a
+// triangle, returns false with `error` set to one line (no line end) naming
+// the file and what is wrong; the program then ends with status 1.
+bool loadAnyMesh(std::string &error);
 
 #endif
