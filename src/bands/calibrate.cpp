@@ -13,6 +13,7 @@
 #include "mesh/store.h"
 #include "mesh/surface_store.h"
 #include "rd/rd.h"
+#include "surface/vec3.h"
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -51,25 +52,12 @@ double octantSpread(const BandFigures &f) {
         }
         return o;
     };
-    auto length = [](int a, int b) {
-        double s = 0;
-        for (int k = 0; k < 3; ++k) {
-            const double d = static_cast<double>(vertices[a][k]) - vertices[b][k];
-            s += d * d;
-        }
-        return std::sqrt(s);
-    };
+    auto at = [](int v) { return Vec3{vertices[v][0], vertices[v][1], vertices[v][2]}; };
+    auto length = [&at](int a, int b) { return distance(at(a), at(b)); };
     for (int i = 0; i < nfaces; ++i) {
         const int o = octant(i);
         const int *c = faces[i];
-        double u[3], w[3];
-        for (int k = 0; k < 3; ++k) {
-            u[k] = static_cast<double>(vertices[c[1]][k]) - vertices[c[0]][k];
-            w[k] = static_cast<double>(vertices[c[2]][k]) - vertices[c[0]][k];
-        }
-        const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
-                             u[0] * w[1] - u[1] * w[0]};
-        area[o] += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+        area[o] += std::sqrt(norm2(triangleNormal(at(c[0]), at(c[1]), at(c[2])))) / 2;
         const bool light = activator[i] > f.threshold;
         for (int k = 0; k < 3; ++k) {
             const int j = neighbours[i][k];
