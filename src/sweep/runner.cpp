@@ -20,6 +20,7 @@
 
 #include "child/child.h"
 #include "fileio/replace.h"
+#include "progress/progress.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -62,23 +63,16 @@ std::string lastOutputLine(const std::string &text) {
     return last.empty() ? "(no output)" : last;
 }
 
-// The progress line on standard error, shown on a terminal only.
+// The progress line: runs done, running and time left.
 struct Progress {
-    bool shown = false;
-    bool drawn = false;
+    ProgressLine line;
     int total = 0, done = 0, doneHere = 0, running = 0;
-    Clock::time_point started = Clock::now(), lastDrawn;
+    Clock::time_point started = Clock::now();
 
-    Progress(int all, int already) : total(all), done(already) {
-        shown = isatty(STDERR_FILENO) == 1;
-        lastDrawn = started - std::chrono::seconds(1);
-    }
+    Progress(int all, int already) : total(all), done(already) {}
     void draw(bool force = false) {
-        if (!shown) return;
-        const Clock::time_point t = Clock::now();
-        if (!force && t - lastDrawn < std::chrono::milliseconds(250)) return;
-        lastDrawn = t;
-        const double elapsed = std::chrono::duration<double>(t - started).count();
+        if (!line.due(force)) return;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
         char left[64] = "time left unknown";
         if (doneHere > 0) {
             const double seconds = elapsed / doneHere * (total - done);
@@ -87,20 +81,14 @@ struct Progress {
         }
         char now[32] = "";
         if (running >= 0) std::snprintf(now, sizeof now, "%d running, ", running);
-        std::fprintf(stderr, "\rruns: %d of %d done, %s%s\033[K", done, total, now, left);
-        std::fflush(stderr);
-        drawn = true;
+        char text[160];
+        std::snprintf(text, sizeof text, "runs: %d of %d done, %s%s", done, total, now, left);
+        line.draw(text);
     }
     void finishedOne() {
         ++done;
         ++doneHere;
         draw(true);
-    }
-    ~Progress() {
-        if (drawn) {
-            std::fprintf(stderr, "\r\033[K");
-            std::fflush(stderr);
-        }
     }
 };
 
