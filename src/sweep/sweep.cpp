@@ -18,6 +18,7 @@
 #include "child/child.h"
 #include "fileio/replace.h"
 #include "meshio/names.h"
+#include "rd/paramfile.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -48,19 +49,13 @@ std::string absolute(const std::string &path) {
 // The parameters not varied: the defaults, then the parameter file read as
 // zorvik reads it (the values before the first that does not convert).
 bool baseParameters(const std::string &path, float base[5]) {
-    const float defaults[5] = {0.04f, 0.06f, 0.04f, 0.05f, 0.2f};
-    for (int k = 0; k < 5; ++k) base[k] = defaults[k];
+    for (int k = 0; k < 5; ++k) base[k] = kDefaultParameters[k];
     if (path.empty()) return true;
-    std::FILE *f = std::fopen(path.c_str(), "r");
-    if (f == nullptr) {
+    if (!readParameterFile(path.c_str(), base)) {
         std::printf("zorvik-sweep: cannot read the parameter file %s: %s\n", path.c_str(),
                     std::strerror(errno));
         return false;
     }
-    if (std::fscanf(f, "%f\n%f\n%f\n%f\n%f", &base[0], &base[1], &base[2], &base[3], &base[4]) <
-        0) {
-    }
-    std::fclose(f);
     return true;
 }
 
