@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 std::string tempBeside(const char *target) {
@@ -115,4 +116,60 @@ int writeWhole(const std::string &target, const std::string &bytes) {
         return err;
     }
     return putInPlace(temp, target.c_str());
+}
+
+bool openWholeStream(const char *target, WholeStream &d) {
+    d = WholeStream();
+    struct stat st;
+    if (stat(target, &st) != 0) {
+        const int fd = open(target, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0) return false;
+        d.file = fdopen(fd, "w");
+        if (d.file == nullptr) {
+            const int err = errno;
+            close(fd);
+            unlink(target);
+            errno = err;
+            return false;
+        }
+        d.created = target;
+        return true;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        d.file = std::fopen(target, "w");
+        return d.file != nullptr;
+    }
+    // Replace the file a link leads to, not the link, and only a file we may
+    // write.
+    d.target = target;
+    if (char *real = realpath(target, nullptr)) {
+        d.target = real;
+        std::free(real);
+    }
+    if (access(d.target.c_str(), W_OK) != 0) return false;
+    const std::string temp = tempBeside(d.target.c_str());
+    if (temp.empty()) return false;
+    d.file = std::fopen(temp.c_str(), "w");
+    if (d.file == nullptr) {
+        const int err = errno;
+        unlink(temp.c_str());
+        errno = err;
+        return false;
+    }
+    d.temp = temp;
+    return true;
+}
+
+int closeWholeStream(WholeStream &d, int err) {
+    if (std::fclose(d.file) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+    d.file = nullptr;
+    if (!d.temp.empty()) {
+        if (err != 0)
+            unlink(d.temp.c_str());
+        else
+            err = putInPlace(d.temp, d.target.c_str());
+    } else if (!d.created.empty() && err != 0) {
+        unlink(d.created.c_str());
+    }
+    return err;
 }

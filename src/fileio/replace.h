@@ -41,6 +41,27 @@ bool replaceWholeStream(const char *target,
                         const std::function<bool(std::FILE *out, std::string &why)> &fill,
                         std::string &why);
 
+// A stream whose content takes the place of a target when it is closed. An
+// existing regular file (the file a link leads to) is replaced by a complete
+// copy written beside it, and only when it may be written; a new file is
+// written in place and removed again when its content cannot be completed;
+// anything else (a device, a pipe) is written directly. What the pattern
+// export writes through.
+struct WholeStream {
+    std::FILE *file = nullptr;
+    std::string temp;      // the copy being written, when it replaces a file
+    std::string target;    // the file it replaces
+    std::string created;   // a new file, removed when the content fails
+};
+
+// Opens `s` for `target`. Returns false with errno set when it cannot.
+bool openWholeStream(const char *target, WholeStream &s);
+
+// Closes `s` after its content was written (`err`: 0, or the error number of
+// a write that failed) and puts the file in place. Returns 0 or the first
+// error's number.
+int closeWholeStream(WholeStream &s, int err);
+
 // Writes `bytes` as the whole new content of `target`. Returns 0, or the
 // error number when it cannot be written (the target is then as it was).
 int writeWhole(const std::string &target, const std::string &bytes);
