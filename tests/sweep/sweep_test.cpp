@@ -426,7 +426,12 @@ TEST(SweepCompanions, GltfWithItsBuffersAndObjWithItsMaterials) {
         SCOPED_TRACE(c.mesh);
         const std::string dir = testproc::tempDir();
         ASSERT_EQ(mkdir((dir + "/scene").c_str(), 0777), 0);
-        for (const auto &[name, content] : c.files) writeText(dir + "/scene/" + name, content);
+        for (const auto &[name, content] : c.files) {
+            std::FILE *f = std::fopen((dir + "/scene/" + name).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), f), content.size());
+            std::fclose(f);
+        }
         const std::vector<std::string> beside = dirEntries(dir + "/scene");
         std::string out;
         ASSERT_EQ(sweep({c.mesh, "--vary", "Ds=0.1:0.2:2", "-n", "5", "--size", "20x20", "-o",
