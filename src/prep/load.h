@@ -14,12 +14,13 @@
 
 // Loads the mesh named by `filename` into the store. A file readsAsPly sends
 // to readPLY, with its messages, refusals and status. Any other file is
-// imported and repaired, the lines of describeImport and
-// describeRepair are printed, `nbsfile` is set to
-// derivedName(filename, DerivedFile::AugmentedOfImport) and the surface goes
-// to storeSurface (which prints the counts). A file that cannot be imported, or that repair leaves without a
-// triangle, returns false with `error` set to one line (no line end) naming
-// the file and what is wrong; the program then ends with status 1.
+// imported and repaired, the lines of describeImport and describeRepair are
+// printed, `nbsfile` is set to derivedName(filename,
+// DerivedFile::AugmentedOfImport) and the surface goes to storeSurface (which
+// prints the counts, and ends the process as readPLY does on a surface the
+// store cannot hold). A file that cannot be imported, or that repair leaves
+// without a triangle, returns false with `error` set to one line (no line
+// end) naming the file and what is wrong; the program then ends with status 1.
 bool loadAnyMesh(std::string &error);
 
 #endif
