@@ -1,5 +1,7 @@
 #include "bands/bands.h"
 
+#include "surface/vec3.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -28,25 +30,14 @@ namespace {
 
 constexpr int kBins = 256;
 
-double distance(int a, int b) {
-    double s = 0;
-    for (int k = 0; k < 3; ++k) {
-        const double d = static_cast<double>(vertices[a][k]) - vertices[b][k];
-        s += d * d;
-    }
-    return std::sqrt(s);
-}
+// Vertex v of the store, in double.
+Vec3 at(int v) { return {vertices[v][0], vertices[v][1], vertices[v][2]}; }
+
+double distance(int a, int b) { return ::distance(at(a), at(b)); }
 
 double cellArea(int i) {
     const int *c = faces[i];
-    double u[3], v[3];
-    for (int k = 0; k < 3; ++k) {
-        u[k] = static_cast<double>(vertices[c[1]][k]) - vertices[c[0]][k];
-        v[k] = static_cast<double>(vertices[c[2]][k]) - vertices[c[0]][k];
-    }
-    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                         u[0] * v[1] - u[1] * v[0]};
-    return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+    return std::sqrt(norm2(triangleNormal(at(c[0]), at(c[1]), at(c[2])))) / 2;
 }
 
 // Length of the edge cells i and j share; 0 when they do not share two corners

@@ -100,8 +100,9 @@ constexpr long kCalibrationSteps = 4000;
 // parameters p1 p2 p3 Dg Ds as they stand now, and measures the band width in
 // cells. Runs in a forked child process, on one thread, which loads the
 // sphere into its own copy of the store, so the caller's store, model state
-// and generator are untouched; the child's messages go to a scratch file and
-// the figures come back through a pipe. Returns false with `why` (one phrase,
+// and generator are untouched; the child's messages are kept for its last
+// line and the figures come back through a pipe. A run still going after 600 s
+// is stopped and fails. Returns false with `why` (one phrase,
 // such as "after 4000 steps on the sphere the levels are nearly even
 // (contrast 0.204, below 0.300)") when the parameters grow no bands on it, the
 // levels blow up, or the child fails (a mesh that cannot be simulated, whose

@@ -4,12 +4,13 @@
 #include <charconv>
 #include <cstring>
 
-#include "meshio/colourply.h"
+#include "meshio/ply_painted.h"
 #include "meshio/gltf.h"
 #include "meshio/obj.h"
 #include "meshio/stl.h"
 #include "meshio/threemf.h"
-#include "mesh/replace.h"
+#include "fileio/replace.h"
+#include "meshio/ply_fault.h"
 
 namespace {
 
@@ -61,9 +62,9 @@ std::vector<std::string> companionFiles(const std::string &path, MeshFormat form
     return {};
 }
 
-bool writeWhole(const std::string &path, const std::string &bytes, std::string &error) {
-    if (const int err = replaceWhole(path.c_str(), bytes)) {
-        error = "cannot write " + path + ": " + std::strerror(err);
+bool writeBytes(const std::string &path, const std::string &bytes, std::string &error) {
+    if (const int err = writeWhole(path, bytes)) {
+        error = cannotWrite(path.c_str(), std::strerror(err));
         return false;
     }
     return true;
@@ -104,22 +105,22 @@ bool writeScene(const Scene &scene, const std::string &path, MeshFormat format, 
             error = "cannot write " + path + ": " + error;
             return false;
         }
-        return writeWhole(path, bytes, error);
+        return writeBytes(path, bytes, error);
     }
-    case MeshFormat::Stl: return writeWhole(path, stlBytes(scene), error);
+    case MeshFormat::Stl: return writeBytes(path, stlBytes(scene), error);
     case MeshFormat::Obj: {
         const std::size_t slash = companions[0].find_last_of('/');
         const std::string mtlName = slash == std::string::npos ? companions[0] : companions[0].substr(slash + 1);
-        return writeWhole(companions[0], mtlBytes(scene), error) &&
+        return writeBytes(companions[0], mtlBytes(scene), error) &&
                writeWhole(path, objBytes(scene, mtlName), error);
     }
-    case MeshFormat::Glb: return writeWhole(path, glbBytes(scene), error);
+    case MeshFormat::Glb: return writeBytes(path, glbBytes(scene), error);
     case MeshFormat::Gltf: {
         const std::size_t slash = companions[0].find_last_of('/');
         const std::string binName = slash == std::string::npos ? companions[0] : companions[0].substr(slash + 1);
         std::string json, bin;
         gltfParts(scene, binName, json, bin);
-        return writeWhole(companions[0], bin, error) && writeWhole(path, json, error);
+        return writeBytes(companions[0], bin, error) && writeBytes(path, json, error);
     }
     case MeshFormat::Ply: return writeColourPly(scene, path, error);
     case MeshFormat::Unknown: break;

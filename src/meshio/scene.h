@@ -2,7 +2,7 @@
 // a few coloured materials, and the choice of writer by the file's name. One
 // header and one source per format beside this one; every writer makes the
 // whole file in memory and hands it to the one replace-whole routine
-// (mesh/replace.h), so a file is replaced whole or not at all. No geometry
+// (fileio/replace.h), so a file is replaced whole or not at all. No geometry
 // library here.
 #ifndef ZORVIK_MESHIO_SCENE_H
 #define ZORVIK_MESHIO_SCENE_H
@@ -75,7 +75,7 @@ Compact compactBody(const Body &body);
 
 // Writes `bytes` as the whole file `path`; on failure sets `error` to one
 // sentence naming the file and the reason.
-bool writeWhole(const std::string &path, const std::string &bytes, std::string &error);
+bool writeBytes(const std::string &path, const std::string &bytes, std::string &error);
 
 // Shortest decimal text that reads back as the float nearest `value`.
 void appendFloat(std::string &out, double value);

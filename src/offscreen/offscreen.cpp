@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh/replace.h"
+#include "fileio/replace.h"
 #include "mesh/store.h"
 #include "viewer/camera.h"
 #include "viewer/viewer.h"
@@ -174,43 +174,28 @@ void drawAndRead(int w, int h, std::vector<unsigned char> &rgb) {
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
 }
 
-// Writes the bottom-up RGB rows to `path` through a new file beside it,
-// renamed over it once complete and synced. Returns false with `why` set.
+// Writes the bottom-up RGB rows to `path`, replaced whole or not at all.
+// Returns false with `why` set.
 bool writeImage(const char *path, int w, int h, const std::vector<unsigned char> &rgb,
                 std::string &why) {
-    const std::string temp = tempBeside(path);
-    FILE *f = temp.empty() ? nullptr : std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) {
-        why = std::strerror(errno);
-        if (!temp.empty()) unlink(temp.c_str());
-        return false;
-    }
-
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGB;
-    // A negative row stride: the buffer holds the bottom row first, as GL
-    // reads it back.
-    errno = 0;
-    bool ok = png_image_write_to_stdio(&image, f, 0, rgb.data(), -3 * w, nullptr) != 0;
-    if (!ok) why = ferror(f) && errno != 0 ? std::strerror(errno) : image.message;
-    png_image_free(&image);
-    if (std::fclose(f) != 0 && ok) {
-        why = std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    if (const int err = putInPlace(temp, path)) {
-        why = std::strerror(err);
-        return false;
-    }
-    return true;
+    return replaceWholeStream(
+        path,
+        [&](std::FILE *f, std::string &reason) {
+            png_image image;
+            std::memset(&image, 0, sizeof image);
+            image.version = PNG_IMAGE_VERSION;
+            image.width = static_cast<png_uint_32>(w);
+            image.height = static_cast<png_uint_32>(h);
+            image.format = PNG_FORMAT_RGB;
+            // A negative row stride: the buffer holds the bottom row first, as GL
+            // reads it back.
+            errno = 0;
+            const bool ok = png_image_write_to_stdio(&image, f, 0, rgb.data(), -3 * w, nullptr) != 0;
+            if (!ok) reason = ferror(f) && errno != 0 ? std::strerror(errno) : image.message;
+            png_image_free(&image);
+            return ok;
+        },
+        why);
 }
 
 }  // namespace

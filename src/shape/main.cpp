@@ -14,7 +14,7 @@
 
 #include "meshio/scene.h"
 #include "offscreen/offscreen.h"
-#include "prep/progress.h"
+#include "progress/progress.h"
 #include "shape/shape.h"
 #include "version.h"
 
@@ -132,7 +132,7 @@ int shape(const Settings &set, MeshFormat format) {
     double readSeconds = 0;
     PatternFile pattern;
     {
-        Progress progress("Reading the mesh and the pattern");
+        PhaseProgress progress("Reading the mesh and the pattern");
         if (!readShapeMesh(set.mesh.c_str(), cells, meshFormat, error)) return refuse(error);
         if (!readPattern(set.pattern.c_str(), static_cast<long>(cells.triangles.size()), pattern, error))
             return refuse(error);
@@ -165,7 +165,7 @@ int shape(const Settings &set, MeshFormat format) {
     Painted painted;
     CutReport cut;
     {
-        Progress progress("Cutting along the border");
+        PhaseProgress progress("Cutting along the border");
         cutPattern(cells, pattern.levels, options, painted, cut);
     }
     if (set.dark)
@@ -206,7 +206,7 @@ int shape(const Settings &set, MeshFormat format) {
     scene.bodies.push_back({"painted", &painted.surface, &material, 0});
     double writeSeconds = 0;
     {
-        Progress progress("Writing");
+        PhaseProgress progress("Writing");
         const Clock::time_point t = Clock::now();
         if (!writeScene(scene, set.output, format, error)) return refuse(error);
         writeSeconds = since(t);
@@ -220,7 +220,7 @@ int shape(const Settings &set, MeshFormat format) {
 
     double pictureSeconds = 0;
     if (!set.picture.empty()) {
-        Progress progress("Drawing the picture");
+        PhaseProgress progress("Drawing the picture");
         std::vector<std::array<float, 3>> colour(painted.light.size());
         for (std::size_t t = 0; t < colour.size(); ++t) {
             const Rgb &c = material[t] == 0 ? set.light : set.darkColour;

@@ -1,7 +1,7 @@
 // PLY with colours, through Zorvik's own PLY library: the points shared by
 // the regions (the surface stays whole), each face with its material's colour.
-#ifndef ZORVIK_MESHIO_COLOURPLY_H
-#define ZORVIK_MESHIO_COLOURPLY_H
+#ifndef ZORVIK_MESHIO_PLY_PAINTED_H
+#define ZORVIK_MESHIO_PLY_PAINTED_H
 
 #include <string>
 
