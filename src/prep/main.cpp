@@ -201,6 +201,10 @@ int prepare(const Settings &set) {
         add("Centre:  moved by (%g, %g, %g)\n", shift[0] + 0.0, shift[1] + 0.0, shift[2] + 0.0);
     }
 
+    // Moved, the coordinates are rounded again as they are written: a cell
+    // can come out of no area then, and is removed here.
+    removeNoAreaCells(result);
+
     double writeSeconds = 0;
     {
         Progress progress("Writing");

@@ -9,8 +9,6 @@
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/remesh.h>
-#include <CGAL/Polygon_mesh_processing/repair_degeneracies.h>
-#include <CGAL/Polygon_mesh_processing/shape_predicates.h>
 #include <CGAL/Surface_mesh.h>
 
 #include "prep/thin.h"
@@ -285,14 +283,10 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
     }
     if (released) remesh(mesh.faces(), kReleaseIterations);
 
-    // A cell of no area (three corners on one line) has no normal and no
-    // share of the surface: the rare one the passes leave is removed by
-    // collapsing or flipping its edges.
-    for (Mesh::Face_index f : mesh.faces())
-        if (PMP::is_degenerate_triangle_face(f, mesh)) {
-            PMP::remove_degenerate_faces(mesh);
-            break;
-        }
     toSurface(mesh, out);
+    // A cell of no area (three corners on one line, as far as the written
+    // coordinates tell) has no normal and no share of the surface: the rare
+    // one the passes leave is flipped or closed away.
+    removeNoAreaCells(out);
     return true;
 }

@@ -40,4 +40,18 @@ struct RemeshReport {
 bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, RemeshReport &report,
                    std::string &error);
 
+// The remesher's last clean-up, which zorvik-prep runs again on the
+// coordinates it writes (after moving the object): rounds every point of `s`
+// to float, as the PLY file holds it, then removes every cell of no area
+// (hasNoArea, for the bounding-box diagonal of `s`) while the surface stays
+// a 2-manifold of the same shape: a cap (a corner on its longest side) by
+// flipping that side, which splits the triangle across it at that corner; a
+// needle (a side far shorter than the others) by closing its shortest side
+// onto the end whose move turns no cell around it over; one that can be
+// neither (a flat part too small to close an edge of) is dropped, leaving a
+// hole of no area. `s` must be an oriented 2-manifold to be changed (it is
+// only rounded otherwise). Returns the number of cells of no area left: 0
+// for an oriented 2-manifold.
+long removeNoAreaCells(Surface &s);
+
 #endif
