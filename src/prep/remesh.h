@@ -25,18 +25,26 @@ struct RemeshReport {
 // Remeshes `in` (a repaired surface: every edge in one or two triangles,
 // oriented) into `out` with CGAL's isotropic remeshing. An input of many
 // times the cells of the result (a dense scan) is first thinned by edge
-// collapses to edges of half the target (thinSurface). Then edges are split and
-// collapsed toward the wanted length (scaled so that the mean edge of the
-// result comes close to `o.edge`), flipped toward valence six, relaxed along
-// the surface and put back on the input surface. Crease edges and borders
-// stay where they are (split and collapsed along their line), and so do
-// border corners as sharp as a crease. Crease details narrower than a cell
-// (a chamfer, a thin rim, a small step) are closed into one crease line or
-// corner, each closing moving points by no more than the short edge it
-// closes; those that cannot be closed are let go and evened by a short
-// second pass. Cells of zero area are removed at the end. Holes stay open.
-// Returns false with `error` when `in` cannot be taken as a surface (not a
-// 2-manifold) or the length is not positive and finite.
+// collapses to edges of half the target (thinSurface). Each connected part is
+// then remeshed on its own, the parts on all cores (the result does not
+// depend on how many): a part whose input has edges many times the target
+// (a CAD export's long fans and strips) first gets one round at a few times
+// the target, which holds every input point, so that the rounds at the
+// target do not cut it into slivers first (redone without it where it
+// bridged a narrow detail). Then edges are split and collapsed toward the
+// wanted length (scaled so that the mean edge of the result comes close to
+// `o.edge`), flipped toward valence six, relaxed along the surface (our own
+// relaxation: no move turns a triangle over) and put back on the input
+// surface (the nearest point of the sheet a point lies on, where the input
+// there faces as its cells do). Crease edges and borders stay where they are
+// (split and collapsed along their line), and so do border corners as sharp
+// as a crease. Crease details narrower than a cell (a chamfer, a thin rim, a
+// small step) are closed into one crease line or corner, each closing moving
+// points by no more than the short edge it closes; those that cannot be
+// closed are let go and the cells around them evened by a short second
+// pass. Cells of no area are removed at the end (removeNoAreaCells). Holes
+// stay open. Returns false with `error` when `in` cannot be taken as a
+// surface (not a 2-manifold) or the length is not positive and finite.
 bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, RemeshReport &report,
                    std::string &error);
 

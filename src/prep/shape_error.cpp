@@ -3,58 +3,29 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <tuple>
 #include <vector>
 
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include "prep/nearest.h"
 
 namespace {
 
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Point3 = Kernel::Point_3;
-using Triangle3 = Kernel::Triangle_3;
-using SoupTree = CGAL::AABB_tree<CGAL::AABB_traits<
-    Kernel, CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle3>::const_iterator>>>;
+// Triangles of a CAD export that reach across the object are cut, for the
+// search only, into pieces no longer than this share of the diagonal.
+constexpr double kLongestPieceShare = 0.04;
 
 struct Side {
     double largest = 0, weighted = 0, area = 0;
 };
-
-// Distances need triangles only, not a manifold: any surface's triangles.
-std::vector<Triangle3> triangles3(const Surface &s) {
-    std::vector<Triangle3> out;
-    out.reserve(s.triangles.size());
-    const auto point = [&](int v) {
-        const auto &p = s.points[static_cast<std::size_t>(v)];
-        return Point3(p[0], p[1], p[2]);
-    };
-    for (const auto &t : s.triangles) out.emplace_back(point(t[0]), point(t[1]), point(t[2]));
-    return out;
-}
-
-// The search structure of one surface's triangles. The nearest-corner search
-// that starts each query needs only a point near every part of the surface:
-// corners of at most about 100 thousand triangles, not of all of them.
-void prepareTree(SoupTree &tree, const std::vector<Triangle3> &triangles) {
-    tree.insert(triangles.begin(), triangles.end());
-    tree.build();
-    const std::size_t step = std::max<std::size_t>(1, triangles.size() / 100000);
-    std::vector<Point3> corners;
-    corners.reserve(triangles.size() / step + 1);
-    for (std::size_t t = 0; t < triangles.size(); t += step) corners.push_back(triangles[t].vertex(0));
-    tree.accelerate_distance_queries(corners.begin(), corners.end());
-}
 
 // A run of queries: points or triangle centres [begin, end) of `from`, to
 // the triangles of `to`.
 struct Queries {
     const Surface *from;
     const std::vector<int> *points;  // the points of `from` that triangles use
-    const SoupTree *to;
+    const NearestOnSurface *to;
     bool centres;
     std::size_t begin, end;
 };
@@ -64,8 +35,7 @@ Side run(const Queries &q) {
     if (!q.centres) {
         for (std::size_t i = q.begin; i < q.end; ++i) {
             const auto &p = q.from->points[static_cast<std::size_t>((*q.points)[i])];
-            side.largest = std::max(side.largest,
-                                    std::sqrt(q.to->squared_distance(Point3(p[0], p[1], p[2]))));
+            side.largest = std::max(side.largest, std::sqrt(q.to->nearest(p).squared));
         }
         return side;
     }
@@ -74,12 +44,13 @@ Side run(const Queries &q) {
         const auto &a = q.from->points[static_cast<std::size_t>(t[0])];
         const auto &b = q.from->points[static_cast<std::size_t>(t[1])];
         const auto &c = q.from->points[static_cast<std::size_t>(t[2])];
-        const Point3 centre((a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3,
-                            (a[2] + b[2] + c[2]) / 3);
-        const double d = std::sqrt(q.to->squared_distance(centre));
-        const double area = std::sqrt(CGAL::squared_area(Point3(a[0], a[1], a[2]),
-                                                         Point3(b[0], b[1], b[2]),
-                                                         Point3(c[0], c[1], c[2])));
+        const NearestOnSurface::Point centre{(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3,
+                                             (a[2] + b[2] + c[2]) / 3};
+        const double d = std::sqrt(q.to->nearest(centre).squared);
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
         side.largest = std::max(side.largest, d);
         side.weighted += d * area;
         side.area += area;
@@ -102,11 +73,11 @@ std::vector<int> usedPoints(const Surface &s) {
 ShapeError shapeError(const Surface &a, const Surface &b) {
     ShapeError e;
     if (a.triangles.empty() || b.triangles.empty()) return e;
-    const std::vector<Triangle3> ta = triangles3(a), tb = triangles3(b);
-    SoupTree treeA, treeB;
+    const double longest = kLongestPieceShare * std::max(measureSize(a).diagonal, measureSize(b).diagonal);
+    std::unique_ptr<NearestOnSurface> treeA, treeB;
     {
-        std::jthread other([&] { prepareTree(treeA, ta); });
-        prepareTree(treeB, tb);
+        std::jthread other([&] { treeA = std::make_unique<NearestOnSurface>(a, longest); });
+        treeB = std::make_unique<NearestOnSurface>(b, longest);
     }
 
     // The queries of both ways in runs that every core takes from in turn;
@@ -115,7 +86,7 @@ ShapeError shapeError(const Surface &a, const Surface &b) {
     const std::vector<int> pa = usedPoints(a), pb = usedPoints(b);
     constexpr std::size_t kRun = 1 << 15;
     std::vector<Queries> queries;
-    for (const auto &[from, points, to] : {std::tuple{&a, &pa, &treeB}, std::tuple{&b, &pb, &treeA}}) {
+    for (const auto &[from, points, to] : {std::tuple{&a, &pa, treeB.get()}, std::tuple{&b, &pb, treeA.get()}}) {
         for (std::size_t i = 0; i < points->size(); i += kRun)
             queries.push_back({from, points, to, false, i, std::min(points->size(), i + kRun)});
         for (std::size_t i = 0; i < from->triangles.size(); i += kRun)
