@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <vector>
 #include <string>
 
 #include <unistd.h>
@@ -34,6 +35,35 @@ constexpr const char *kUsage =
 // Larger results are refused: beyond this the stripe programs take minutes a
 // step on this kind of machine, and a mistyped length must not exhaust memory.
 constexpr double kMostCells = 20e6;
+
+// Even cells, as zorvik-prep promises them at its default size: an
+// edge-length spread of at most 0.2, a 1st percentile of the smallest angles
+// of at least 20 degrees, a shape error of at most 1% of the diagonal. A
+// result that misses one is reported in one line with a cell count that
+// would do, found by trying twice and four times the cells, then the default
+// count for the object, none past that default.
+constexpr double kMostSpread = 0.2;
+constexpr double kLeastAngle = 20;
+constexpr double kMostShapeShare = 0.01;
+
+// What of the promise `f` (with a shape error of `shapeShare` of the
+// diagonal) misses, as a list ("" when nothing).
+std::string misses(const SurfaceFigures &f, double shapeShare) {
+    std::string what;
+    char text[128];
+    const auto note = [&](const char *format, double value) {
+        std::snprintf(text, sizeof text, format, value);
+        what += (what.empty() ? "" : ", ") + std::string(text);
+    };
+    if (!(f.edgeSpread <= kMostSpread)) note("edge-length spread %.3f (over 0.2)", f.edgeSpread);
+    if (!(f.minAngleP1 >= kLeastAngle))
+        note("smallest angle's 1st percentile %.1f degrees (under 20)", f.minAngleP1);
+    if (!(shapeShare <= kMostShapeShare)) note("shape error %.2f%% of the diagonal (over 1%%)", 100 * shapeShare);
+    return what;
+}
+
+// The cells of edge length `edge` on `area`, as edgeForCells counts them.
+double edgeCells(double area, double edge) { return area / (std::sqrt(3.0) / 4 * edge * edge); }
 
 using Clock = std::chrono::steady_clock;
 
@@ -190,6 +220,45 @@ int prepare(const Settings &set) {
             Progress progress("Measuring the shape error");
             shape = shapeError(surface, result);
             shapeSeconds = progress.seconds();
+        }
+        const double d = repaired.diagonal > 0 ? repaired.diagonal : 1;
+        const std::string missed = misses(measureSurface(result), shape.largest / d);
+        if (!missed.empty()) {
+            Progress progress("Trying more cells");
+            const double byDefault = edgeCells(repaired.area, defaultEdge(repaired.area, repaired.diagonal));
+            // Counts up to the default only: past it the details are
+            // narrower than any count this program picks by itself, and
+            // each trial would take longer than the run.
+            std::vector<double> trials;
+            for (double cells : {2 * expected, 4 * expected, byDefault})
+                if (cells > expected * (1 + 1e-9) && cells <= byDefault * (1 + 1e-9) &&
+                    (trials.empty() || cells > trials.back()))
+                    trials.push_back(cells);
+            double would = 0;
+            for (double cells : trials) {
+                if (cells > kMostCells) break;
+                RemeshOptions more = o;
+                more.edge = edgeForCells(repaired.area, cells);
+                Surface trial;
+                RemeshReport r;
+                if (!remeshSurface(surface, trial, more, r, error)) break;
+                if (misses(measureSurface(trial), shapeError(surface, trial).largest / d).empty()) {
+                    would = cells;
+                    break;
+                }
+            }
+            if (would > 0)
+                add("Warning: too few cells for the object's details: %s; --cells %.0f would do\n",
+                    missed.c_str(), would);
+            else if (!trials.empty())
+                add("Warning: too few cells for the object's details: %s; not even --cells %.0f "
+                    "would do\n",
+                    missed.c_str(), trials.back());
+            else
+                add("Warning: the cells miss being even for the object's details: %s; more than "
+                    "the default cells for its size (--cells %.0f) are not tried\n",
+                    missed.c_str(), byDefault);
+            remeshSeconds += progress.seconds();
         }
     }
 
