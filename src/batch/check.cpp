@@ -16,6 +16,10 @@
 
 namespace {
 
+// Weights read back from an ascii file carry six digits: their sums are 3
+// within a few units of the sixth.
+constexpr double kWeightSumTolerance = 1e-4;
+
 // One side of a cell: the two vertex indices, smaller first, packed in a key.
 struct Side {
     std::uint64_t key;
@@ -187,6 +191,27 @@ int checkReport() {
                 hi = std::fmax(hi, static_cast<double>(diffusion[i][k]));
             }
         line("diffusion weights", number(lo) + " to " + number(hi));
+        if (gdiffusion != nullptr) {
+            // The bound below holds for positive weights that sum to 3 per cell.
+            double glo = INFINITY, ghi = -INFINITY, worstSum = 0;
+            for (int i = 0; i < nfaces; ++i) {
+                double sum = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const double w = gdiffusion[i][k];
+                    glo = std::fmin(glo, w);
+                    ghi = std::fmax(ghi, w);
+                    sum += w;
+                }
+                worstSum = std::fmax(worstSum, std::fabs(sum - 3));
+            }
+            line("activator weights", number(glo) + " to " + number(ghi) +
+                                          " (activator_weighting, for g1 and g2)");
+            if (!(glo > 0) || !(worstSum <= kWeightSumTolerance))
+                std::printf("  warning: the activator weights are not all positive with a sum of "
+                            "3 per cell (lowest %g, a sum off by %g), so the stability bound "
+                            "below does not hold for them.\n",
+                            glo, worstSum);
+        }
     } else {
         line("diffusion weights", "- (not derived)");
     }
