@@ -59,18 +59,27 @@ bool writeBody(p_ply ply, std::string &why) {
                        static_cast<double>(faces[i][2])};
         if (!writeRecord(ply, v, 4, "face", i, faceTypes, why)) return false;
     }
-    const e_ply_type neighbourTypes[8] = {face_length_t, face_value_t, face_value_t, face_value_t,
-                                          face_length_t, vertex_t,     vertex_t,     vertex_t};
+    const e_ply_type neighbourTypes[12] = {face_length_t, face_value_t, face_value_t, face_value_t,
+                                           face_length_t, vertex_t,     vertex_t,     vertex_t,
+                                           face_length_t, vertex_t,     vertex_t,     vertex_t};
+    // The activator weights, when there are any, end each record.
+    const int count = gdiffusion != nullptr ? 12 : 8;
     for (int i = 0; i < nfaces; ++i) {
-        double v[8] = {3,
-                       static_cast<double>(neighbours[i][0]),
-                       static_cast<double>(neighbours[i][1]),
-                       static_cast<double>(neighbours[i][2]),
-                       3,
-                       diffusion[i][0],
-                       diffusion[i][1],
-                       diffusion[i][2]};
-        if (!writeRecord(ply, v, 8, "neighbours record", i, neighbourTypes, why)) return false;
+        double v[12] = {3,
+                        static_cast<double>(neighbours[i][0]),
+                        static_cast<double>(neighbours[i][1]),
+                        static_cast<double>(neighbours[i][2]),
+                        3,
+                        diffusion[i][0],
+                        diffusion[i][1],
+                        diffusion[i][2],
+                        3,
+                        0,
+                        0,
+                        0};
+        if (gdiffusion != nullptr)
+            for (int k = 0; k < 3; ++k) v[9 + k] = gdiffusion[i][k];
+        if (!writeRecord(ply, v, count, "neighbours record", i, neighbourTypes, why)) return false;
     }
     return true;
 }
@@ -117,6 +126,8 @@ void outputPLY(const char *path) {
         if (!ply_add_element(ply, "neighbours", nfaces)) std::printf("cant add neighbours element\n");
         ply_add_list_property(ply, "vertex_indices", face_length_t, face_value_t);
         ply_add_list_property(ply, "diffusion_weighting", face_length_t, vertex_t);
+        if (gdiffusion != nullptr)
+            ply_add_list_property(ply, "activator_weighting", face_length_t, vertex_t);
         ply_add_comment(ply,
                         "Extra neighbour and vertex normal data generated for Reaction-Diffusion "
                         "simulations");
