@@ -93,12 +93,29 @@ double octantSpread(const BandFigures &f) {
     return std::sqrt(std::fmax(0.0, squares / 8 - mean * mean)) / mean;
 }
 
+// The band width the calibration asks for: the width, or with a direction
+// the width across the stripes.
+BandFigures measured(const CalibrationDirection *direction) {
+    BandFigures f = measureBands();
+    if (direction == nullptr || !f.bands) return f;
+    const AlignmentFigures a = measureAlignment(direction->dir, direction->strength);
+    if (!a.bands) {
+        f.bands = false;
+        f.why = a.why;
+        return f;
+    }
+    f.width = a.width;
+    f.cells = a.cells;
+    return f;
+}
+
 // The child's whole work; the store is its own copy.
-Report runInChild(const Surface &sphere) {
+Report runInChild(const Surface &sphere, const CalibrationDirection *direction) {
     Report report;
     if (filename == nullptr) filename = "the calibration sphere";
     storeSurface(sphere);
     findNeighbours();
+    if (direction != nullptr) directWeights(direction->dir, direction->strength, direction->anisotropy);
     maxinitiators = 0;
     initiatorindex = 0;
     setStart();
@@ -108,11 +125,11 @@ Report runInChild(const Surface &sphere) {
     for (long step = 1; step <= steps; ++step) {
         updateConc();
         if (step == early) {
-            const BandFigures e = measureBands();
+            const BandFigures e = measured(direction);
             earlyWidth = e.bands ? e.width : 0;
         }
     }
-    const BandFigures f = measureBands();
+    const BandFigures f = measured(direction);
     report.c.steps = steps;
     report.c.sphereCells = nfaces;
     report.c.meanEdge = f.meanEdge;
@@ -147,7 +164,8 @@ std::string lastLine(std::FILE *messages) {
 
 }  // namespace
 
-bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string &why) {
+bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string &why,
+                    const CalibrationDirection *direction) {
     const auto start = std::chrono::steady_clock::now();
     int fds[2];
     if (pipe(fds) != 0) {
@@ -176,7 +194,7 @@ bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string
         // fork; one thread needs none.
         omp_set_num_threads(1);
 #endif
-        const Report report = runInChild(evenSphere);
+        const Report report = runInChild(evenSphere, direction);
         const char *p = reinterpret_cast<const char *>(&report);
         std::size_t left = sizeof report;
         while (left > 0) {

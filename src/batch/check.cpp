@@ -11,6 +11,7 @@
 #include "batch/batch.h"
 #include "mesh/derive.h"
 #include "mesh/store.h"
+#include "mesh/surface_store.h"
 #include "rd/rd.h"
 #include "surface/surface.h"
 
@@ -47,18 +48,6 @@ double distance(int a, int b) {
         s += d * d;
     }
     return std::sqrt(s);
-}
-
-// The store's mesh as a surface, for its evenness figures.
-Surface storedSurface() {
-    Surface s;
-    s.points.resize(static_cast<std::size_t>(nvertices));
-    for (int v = 0; v < nvertices; ++v)
-        for (int k = 0; k < 3; ++k) s.points[static_cast<std::size_t>(v)][k] = vertices[v][k];
-    s.triangles.resize(static_cast<std::size_t>(nfaces));
-    for (int i = 0; i < nfaces; ++i)
-        for (int k = 0; k < 3; ++k) s.triangles[static_cast<std::size_t>(i)][k] = faces[i][k];
-    return s;
 }
 
 }  // namespace
