@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -15,6 +17,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "bands/bands.h"
+#include "mesh/augment.h"
+#include "mesh/derive.h"
+#include "mesh/store.h"
+#include "mesh/surface_store.h"
+#include "prep/direction.h"
 #include "prep/import.h"
 #include "prep/prep.h"
 #include "prep/remesh.h"
@@ -26,7 +34,8 @@ namespace {
 
 constexpr const char *kUsage =
     "usage: zorvik-prep <input> [-o <out.ply>] [--cells N | --edge L | --stripe-width W "
-    "[-p <paramfile>]] [options]; zorvik-prep --help lists them";
+    "[-p <paramfile>]] [--direction DIR [--anisotropy A]] [options]; zorvik-prep --help lists "
+    "them";
 
 // Larger results are refused: beyond this the stripe programs take minutes a
 // step on this kind of machine, and a mistyped length must not exhaust memory.
@@ -101,12 +110,97 @@ int refuse(const std::string &why) {
 
 struct Settings {
     std::string input, output, paramFile;
+    std::string direction;               // --direction as written
+    DirectionSpec spec;                  // ... as read
+    double anisotropy = kDefaultAnisotropy;
     double cells = 0, edge = 0, stripeWidth = 0;
     double creaseAngle = 40;
     double minShare = 0;
     int iterations = 6;
     bool noRemesh = false, keepPosition = false;
 };
+
+// Runs `work` with standard output going to a scratch file (the store's
+// procedures print start-up's messages, which are not this program's report)
+// and returns what it printed.
+std::string captured(const std::function<void()> &work) {
+    std::fflush(stdout);
+    std::FILE *scratch = std::tmpfile();
+    const int saved = dup(STDOUT_FILENO);
+    if (scratch == nullptr || saved < 0 || dup2(fileno(scratch), STDOUT_FILENO) < 0) {
+        if (scratch != nullptr) std::fclose(scratch);
+        if (saved >= 0) close(saved);
+        work();
+        return "";
+    }
+    work();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string text;
+    std::rewind(scratch);
+    for (int c; (c = std::fgetc(scratch)) != EOF;) text.push_back(static_cast<char>(c));
+    std::fclose(scratch);
+    return text;
+}
+
+// Writes `s` with its directed weights in the augmented layout, through the
+// store and the augmented mesh file's writer: neighbours and weights derived
+// as the stripe programs derive them, vertex normals, and the activator
+// weights of `dirs`, so that the programs read it with nothing to derive.
+// `weights` gets the activator weights' range.
+bool writeDirected(const Surface &s, const CellDirections &dirs, double anisotropy,
+                   const std::string &path, double weights[2], std::string &error) {
+    if (!isOrientedManifold(s)) {
+        error = "cannot write " + path + ": the surface is not a 2-manifold, which neighbours need";
+        return false;
+    }
+    filename = path.c_str();
+    const std::string said = captured([&] {
+        storeSurface(s);
+        findNeighbours();
+        findNormals();
+        directWeights(dirs.dir, dirs.strength, anisotropy);
+        outputPLY(path.c_str());
+    });
+    const std::string failed = "Could not write the augmented mesh file " + path + ": ";
+    const std::size_t at = said.find(failed);
+    if (at != std::string::npos) {
+        const std::size_t from = at + failed.size();
+        const std::size_t to = said.find("; the derived data", from);
+        error = "cannot write " + path + ": " + said.substr(from, to == std::string::npos ? to : to - from);
+        return false;
+    }
+    weights[0] = INFINITY;
+    weights[1] = -INFINITY;
+    for (int i = 0; i < nfaces; ++i)
+        for (int k = 0; k < 3; ++k) {
+            weights[0] = std::fmin(weights[0], gdiffusion[i][k]);
+            weights[1] = std::fmax(weights[1], gdiffusion[i][k]);
+        }
+    return true;
+}
+
+// The share of the area of `s` that has a direction, each cell counting with
+// its strength.
+double directedShare(const Surface &s, const CellDirections &dirs) {
+    double area = 0, directed = 0;
+    for (std::size_t i = 0; i < s.triangles.size(); ++i) {
+        const auto &c = s.triangles[i];
+        const auto &p = s.points;
+        double u[3], v[3];
+        for (int k = 0; k < 3; ++k) {
+            u[k] = p[static_cast<std::size_t>(c[1])][k] - p[static_cast<std::size_t>(c[0])][k];
+            v[k] = p[static_cast<std::size_t>(c[2])][k] - p[static_cast<std::size_t>(c[0])][k];
+        }
+        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                             u[0] * v[1] - u[1] * v[0]};
+        const double a = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        area += a;
+        directed += a * dirs.strength[i];
+    }
+    return area > 0 ? directed / area : 0;
+}
 
 void row(const char *name, const char *format, double before, double after) {
     char a[64], b[64];
@@ -176,16 +270,18 @@ int prepare(const Settings &set) {
             StripeSizing sizing;
             {
                 Progress progress("Finding the band width of the parameters");
-                if (!edgeForStripes(set.stripeWidth, set.paramFile, sizing, error))
+                if (!edgeForStripes(set.stripeWidth, set.paramFile,
+                                    set.direction.empty() ? 0 : set.anisotropy, sizing, error))
                     return refuse(error);
                 calibrateSeconds = progress.seconds();
             }
             o.edge = sizing.edge;
             char text[256];
             std::snprintf(text, sizeof text,
-                          "--stripe-width %g: bands of %.2f cells at p1 %g p2 %g p3 %g Dg %g Ds %g",
-                          set.stripeWidth, sizing.cells, sizing.p1, sizing.p2, sizing.p3,
-                          sizing.dg, sizing.ds);
+                          "--stripe-width %g: bands of %.2f cells%s at p1 %g p2 %g p3 %g Dg %g Ds %g",
+                          set.stripeWidth, sizing.cells,
+                          sizing.anisotropy > 0 ? " across directed stripes" : "", sizing.p1,
+                          sizing.p2, sizing.p3, sizing.dg, sizing.ds);
             how = text;
         } else {
             char text[128];
@@ -228,21 +324,62 @@ int prepare(const Settings &set) {
         }
     }
 
+    // The direction is found in the input's coordinates, where the user's
+    // axes and points were given.
+    CellDirections dirs;
+    double directionSeconds = 0;
+    if (!set.direction.empty()) {
+        Progress progress("Finding the direction");
+        std::vector<Vec3> vectors;
+        if (set.spec.kind == DirectionSpec::Field) {
+            Surface carrier;
+            std::vector<Vec3> carried;
+            if (!hasPlyMagic(set.input.c_str()))
+                return refuse(set.input + ": the field direction needs a PLY input whose vertices "
+                                          "carry vx, vy, vz");
+            if (!readVertexVectors(set.input.c_str(), carrier, carried, error)) return refuse(error);
+            vectors = transferVectors(carrier, carried, result, Vec3{0, 0, 0});
+        }
+        if (!cellDirections(result, set.spec, &vectors, dirs, error))
+            return refuse(set.input + ": " + error);
+        directionSeconds = progress.seconds();
+    }
+
+    Vec3 moved{0, 0, 0};
     if (set.keepPosition) {
         add("Centre:  kept in place (--keep-position)\n");
     } else {
         const auto shift = centreSurface(result);
+        moved = {shift[0], shift[1], shift[2]};
         // Adding zero prints a zero shift as 0, not -0.
         add("Centre:  moved by (%g, %g, %g)\n", shift[0] + 0.0, shift[1] + 0.0, shift[2] + 0.0);
     }
 
     double writeSeconds = 0;
+    double weights[2] = {0, 0};
     {
         Progress progress("Writing");
-        if (!writeSurfacePly(result, output.c_str(), error)) return refuse(error);
+        if (set.direction.empty()) {
+            if (!writeSurfacePly(result, output.c_str(), error)) return refuse(error);
+        } else if (!writeDirected(result, dirs, set.anisotropy, output, weights, error)) {
+            return refuse(error);
+        }
         writeSeconds = progress.seconds();
     }
-    add("Output:  %s\n\n", output.c_str());
+    if (!set.direction.empty()) {
+        const double share = directedShare(result, dirs);
+        const std::string here = directionText(set.spec, moved);
+        add("Direction: %s, anisotropy %g: %.1f%% of the area directed; activator weights %.3g "
+            "to %.3g\n",
+            directionText(set.spec).c_str(), set.anisotropy, 100 * share,
+            weights[0], weights[1]);
+        if (here != directionText(set.spec))
+            add("           in the output's coordinates: --direction %s\n", here.c_str());
+        add("Output:  %s (augmented: neighbours, weights, activator weights and normals)\n\n",
+            output.c_str());
+    } else {
+        add("Output:  %s\n\n", output.c_str());
+    }
 
     const SurfaceFigures before = measured.get(), after = measureSurface(result);
     add("  %-34s %14s %14s\n", "", "input", "output");
@@ -276,6 +413,7 @@ int prepare(const Settings &set) {
         if (set.stripeWidth > 0) add(", band calibration %.2f s", calibrateSeconds);
         add(", remesh %.2f s, shape error %.2f s", remeshSeconds, shapeSeconds);
     }
+    if (!set.direction.empty()) add(", direction %.2f s", directionSeconds);
     add(", write %.2f s; total %.2f s\n", writeSeconds, since(t));
     std::fputs(report.c_str(), stdout);
     return 0;
@@ -322,6 +460,19 @@ int main(int argc, char **argv) {
     app.add_option("--min-component-share", set.minShare,
                    "Drop components whose area is below this share of the total (0 to 1, "
                    "for example 0.01 for specks of a scan) [default: 0, keep all]");
+    auto *direction = app.add_option(
+        "--direction", set.direction,
+        "Direct the stripes: around:X,Y,Z[@PX,PY,PZ] (rings around an axis, through the "
+        "bounding-box centre or P), along:X,Y,Z[@PX,PY,PZ] (bands parallel to an axis), "
+        "curvature (bands along the direction of least curvature: along a limb, a tube, a "
+        "fin), from:X,Y,Z[;X,Y,Z...] (rings around the surface points nearest to these), or "
+        "field (the PLY input's per-vertex vectors vx vy vz). Points in the input's "
+        "coordinates. The output then carries neighbours, weights, activator weights and "
+        "normals");
+    auto *anisotropy = app.add_option(
+        "--anisotropy", set.anisotropy,
+        "How strongly the stripes follow --direction, from 0 (not at all) to 1 (the strongest; "
+        "every strength keeps the step stable) [default: 0.5]");
     auto *noRemesh = app.add_flag("--no-remesh", set.noRemesh,
                                   "Write the repaired mesh without remeshing it");
     app.add_flag("--keep-position", set.keepPosition,
@@ -334,6 +485,7 @@ int main(int argc, char **argv) {
     edge->excludes(stripe)->excludes(noRemesh);
     stripe->excludes(noRemesh);
     params->needs(stripe);
+    anisotropy->needs(direction);
     app.footer(
         "With none of --cells, --edge and --stripe-width the surface is remeshed to 70000 cells, "
         "or more for an object whose area is large for its size (see --cells). "
@@ -366,6 +518,14 @@ int main(int argc, char **argv) {
         bad = "--iterations must be from 1 to 100";
     else if (!(set.minShare >= 0 && set.minShare < 1))
         bad = "--min-component-share must be from 0 to less than 1";
+    else if (anisotropy->count() && !(set.anisotropy >= 0 && set.anisotropy <= 1))
+        bad = "--anisotropy must be from 0 to 1";
+    std::string directionFault;
+    if (bad == nullptr && direction->count() &&
+        !parseDirection(set.direction, set.spec, directionFault)) {
+        directionFault = "--direction: " + directionFault;
+        bad = directionFault.c_str();
+    }
     if (bad != nullptr) {
         std::printf("zorvik-prep: %s\n%s\n", bad, kUsage);
         return 2;
