@@ -219,7 +219,22 @@ int checkReport() {
                     : !(g <= 2)            ? "speed x (p1 + 6 Dg)"
                                            : "speed x (p3 + 6 Ds)");
 
-    if (usable) {
+    // The run starts from the steady state; parameters for which it is not
+    // finite (p1 or p2 zero, a parameter that is not a finite number) blow up
+    // at the first step whatever the mesh.
+    float g0 = 0, r0 = 0;
+    startLevels(g0, r0);
+    bool startsFinite = std::isfinite(g0) && std::isfinite(r0) && r0 != 0;
+    for (const float p : {p1, p2, p3, Dg, Ds}) startsFinite = startsFinite && std::isfinite(p);
+    if (!startsFinite) {
+        std::printf("  warning: the run starts from g = p2 / (2 p1) = %g and r = 0.02 g^3 / p2 = "
+                    "%g, which must be finite with r not 0 (p1 and p2 not 0, every parameter a "
+                    "finite number), so the levels are not finite from the first step.\n",
+                    static_cast<double>(g0), static_cast<double>(r0));
+        faults.push_back("no finite start with these parameters");
+    }
+
+    if (faults.empty()) {
         line("result", "can be simulated");
         return 0;
     }

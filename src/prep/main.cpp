@@ -267,6 +267,18 @@ int prepare(const Settings &set) {
             o.edge = set.edge;
             how = "--edge";
         } else if (set.stripeWidth > 0) {
+            // As the band measure says: an area of fewer than kMinSquares
+            // squares of the width holds one or two blotches, not bands.
+            if (!(repaired.area >= kMinSquares * set.stripeWidth * set.stripeWidth)) {
+                char text[320];
+                std::snprintf(text, sizeof text,
+                              "%s: no bands %g wide fit on its area %g (%.3g squares of the "
+                              "width; bands need at least %g); the widest that fit are %.3g",
+                              set.input.c_str(), set.stripeWidth, repaired.area,
+                              repaired.area / (set.stripeWidth * set.stripeWidth), kMinSquares,
+                              std::sqrt(repaired.area / kMinSquares));
+                return refuse(text);
+            }
             StripeSizing sizing;
             {
                 Progress progress("Finding the band width of the parameters");

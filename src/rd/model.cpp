@@ -63,13 +63,21 @@ int zrand() {
     return static_cast<int>((zrandState >> 16) & 0x7FFFu);
 }
 
+void startLevels(float &g, float &rr) {
+    using E = long double;
+    g = static_cast<float>(E(p2) / (E(p1) + E(p1)));
+    // 0.02 here is the double nearest 0.02.
+    rr = static_cast<float>(E(g) * E(0.02) * E(g) * E(g) / E(p2));
+}
+
 void setStart() {
     using E = long double;
+    float g = 0, rr = 0;
+    startLevels(g, rr);
     for (int i = 0; i < nfaces; ++i) {
-        g1[i] = static_cast<float>(E(p2) / (E(p1) + E(p1)));
+        g1[i] = g;
         g2[i] = g1[i];
-        // 0.02 here is the double nearest 0.02.
-        r[i] = static_cast<float>(E(g1[i]) * E(0.02) * E(g1[i]) * E(g1[i]) / E(p2));
+        r[i] = rr;
         s1[i] = g1[i];
         s2[i] = g1[i];
         const E u = zrand();

@@ -121,8 +121,11 @@ int parseSweepOptions(int argc, char **argv, SweepOptions &o) {
                    "parameter file with p1 p2 p3 Dg Ds, for the parameters not varied\n"
                    "(default: 0.04 0.06 0.04 0.05 0.2)")
         ->type_name("<paramfile>");
-    std::string steps = "0";
-    app.add_option("-n", steps, "steps of every run (default 0)")->type_name("<steps>");
+    std::string steps = std::to_string(kDefaultSweepSteps);
+    app.add_option("-n", steps,
+                   "steps of every run (default " + std::to_string(kDefaultSweepSteps) +
+                       ", grown stripes at the default parameters)")
+        ->type_name("<steps>");
     app.add_option("-i", o.initiators,
                    "hold a cell white (255) or black (0) in every run, as zorvik-batch -i;\n"
                    "1 to 10 of them, none grows random stripes")

@@ -105,11 +105,10 @@ RunResult readRunLog(const std::string &text) {
 
 bool writeResults(const std::string &folder, const SweepOptions &o,
                   const std::vector<RunSpec> &runs, const std::vector<RunResult> &results) {
-    bool measured = false;
-    for (const RunResult &r : results) measured = measured || r.measured;
-    std::string text = "run\tp1\tp2\tp3\tDg\tDs\tsteps\tstatus\t";
-    if (measured) text += "band_width\tband_cells\tlight_share\t";
-    text += "seconds\n";
+    // The columns are always the same, so that a table of runs that measured
+    // no bands (no steps, or every run blew up) reads like any other.
+    std::string text =
+        "run\tp1\tp2\tp3\tDg\tDs\tsteps\tstatus\tband_width\tband_cells\tlight_share\tseconds\n";
     for (std::size_t k = 0; k < runs.size(); ++k) {
         const RunResult &r = results[k];
         text += runs[k].name;
@@ -123,18 +122,16 @@ bool writeResults(const std::string &folder, const SweepOptions &o,
         text += std::to_string(r.status);
         text += '\t';
         char cell[96];
-        if (measured) {
-            if (r.measured && r.bands)
-                std::snprintf(cell, sizeof cell, "%.4g\t%.2f\t", r.width, r.cells);
-            else
-                std::snprintf(cell, sizeof cell, "NA\tNA\t");
-            text += cell;
-            if (r.measured)
-                std::snprintf(cell, sizeof cell, "%.3f\t", r.light);
-            else
-                std::snprintf(cell, sizeof cell, "NA\t");
-            text += cell;
-        }
+        if (r.measured && r.bands)
+            std::snprintf(cell, sizeof cell, "%.4g\t%.2f\t", r.width, r.cells);
+        else
+            std::snprintf(cell, sizeof cell, "NA\tNA\t");
+        text += cell;
+        if (r.measured)
+            std::snprintf(cell, sizeof cell, "%.3f\t", r.light);
+        else
+            std::snprintf(cell, sizeof cell, "NA\t");
+        text += cell;
         std::snprintf(cell, sizeof cell, "%.3f\n", r.seconds);
         text += cell;
     }

@@ -327,8 +327,8 @@ int runSweep(int argc, char **argv) {
         todo.push_back(static_cast<int>(k));
     }
     const std::size_t reused = runs.size() - todo.size();
-    std::printf("zorvik-sweep: %zu runs of %lld steps in %s", runs.size(), o.steps,
-                o.folder.c_str());
+    std::printf("zorvik-sweep: %zu run%s of %lld steps in %s", runs.size(),
+                runs.size() == 1 ? "" : "s", o.steps, o.folder.c_str());
     if (reused > 0) std::printf(", %zu of them done before", reused);
     std::printf("\n");
 
@@ -351,7 +351,7 @@ int runSweep(int argc, char **argv) {
     if (!drawSheet(folder, o, base, runs, results)) return 1;
     int blown = 0;
     for (const RunResult &r : results) blown += r.status == 3 ? 1 : 0;
-    std::printf("zorvik-sweep: done: %zu runs", runs.size());
+    std::printf("zorvik-sweep: done: %zu run%s", runs.size(), runs.size() == 1 ? "" : "s");
     if (blown > 0) std::printf(", %d of them unstable (status 3)", blown);
     std::printf("; %s/results.tsv and %s/sheet.png written\n", o.folder.c_str(),
                 o.folder.c_str());
