@@ -21,10 +21,13 @@ namespace {
 // the field turns smoothly and a singular point's disagreeing directions
 // cancel into a weak tensor.
 constexpr int kDirectionRounds = 16;
-// Averaging of the shape operators for `curvature`: about six mean edges, the
+// Averaging of the shape operators for `curvature`: about ten mean edges, the
 // scale of a limb or a tail of an object remeshed to the default size; below
-// it a scan's bumps and the cells' own facets would steer the bands.
-constexpr int kCurvatureRounds = 150;
+// it a scan's bumps and the cells' own facets steer the bands (from trying on
+// glmark2's horse and CGAL's elephant at 70 000 cells: alignment on the legs
+// 0.70 and 0.64 after 60 rounds, 0.73 and 0.68 after 150, 0.76 and 0.73 after
+// 400, no better after 1000).
+constexpr int kCurvatureRounds = 400;
 // Curvatures below this many times 1 / diagonal count as flat: a plane or a
 // gentle bulge has no direction of least curvature worth following, a tube
 // whose radius is half the diagonal has one.
@@ -63,7 +66,7 @@ bool readTriple(const std::string &text, std::size_t &at, Vec3 &v) {
 
 std::string number(double x) {
     char b[40];
-    std::snprintf(b, sizeof b, "%.9g", x + 0.0);
+    std::snprintf(b, sizeof b, "%.6g", x + 0.0);
     return b;
 }
 
@@ -125,6 +128,7 @@ bool parseDirection(const std::string &text, DirectionSpec &out, std::string &er
         return false;
     }
     d.axis = unit(axis);
+    d.axisGiven = axis;
     if (at < text.size()) {
         if (text[at] != '@' || !readTriple(text, ++at, d.point) || at != text.size()) {
             error = "the direction \"" + text + "\" must end after its axis or after @ and a "
@@ -153,7 +157,7 @@ std::string directionText(const DirectionSpec &spec, const Vec3 &shift) {
     }
     default: {
         std::string t = spec.kind == DirectionSpec::Around ? "around:" : "along:";
-        t += triple(spec.axis);
+        t += triple(spec.axisGiven);
         if (spec.hasPoint) {
             t += "@";
             t += triple(add(spec.point, shift));
@@ -247,7 +251,8 @@ void smoothTensors(const Cells &c, std::vector<Sym3> &t, int rounds) {
 
 void planeEigen(const Sym3 &t, const Vec3 &n, double &big, Vec3 &bigDir, double &small,
                 Vec3 &smallDir) {
-    // A frame of the plane: u across the largest-free axis, v = n x u.
+    // A frame of the plane: u square to n (and to an axis n is not close
+    // to), v = n x u.
     Vec3 helper{1, 0, 0};
     if (std::fabs(n[0]) > 0.6) helper = {0, 1, 0};
     const Vec3 u = unit(cross(n, helper)), v = cross(n, u);

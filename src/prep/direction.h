@@ -29,6 +29,7 @@ struct DirectionSpec {
     enum Kind { Around, Along, Curvature, From, Field };
     Kind kind = Around;
     Vec3 axis{0, 0, 1};         // around, along: unit length
+    Vec3 axisGiven{0, 0, 1};    // ... as written
     bool hasPoint = false;      // around, along: the axis's point was given
     Vec3 point{0, 0, 0};        // ... that point (else the bounding-box centre)
     std::vector<Vec3> points;   // from: the centres of the rings
@@ -45,9 +46,10 @@ struct DirectionSpec {
 // `error` (one phrase naming what is wrong and what would work) otherwise.
 bool parseDirection(const std::string &text, DirectionSpec &out, std::string &error);
 
-// DIR written back in the form parseDirection reads, with every point moved
-// by `shift` (the translation a preparation added to the coordinates), so the
-// text names the same places in the moved coordinates. Axes do not move.
+// DIR written back in the form parseDirection reads (numbers to six
+// digits, the axis as written), with every point moved by `shift` (the
+// translation a preparation added to the coordinates), so the text names the
+// same places in the moved coordinates. Axes do not move.
 std::string directionText(const DirectionSpec &spec, const Vec3 &shift = Vec3{0, 0, 0});
 
 // ---- The direction field ----

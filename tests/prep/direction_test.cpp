@@ -139,8 +139,11 @@ TEST(Direction, ReadsEveryFormAndRefusesTheRestWithAnExample) {
     ASSERT_TRUE(parseDirection("field", d, error));
     EXPECT_EQ(d.kind, DirectionSpec::Field);
     // Written back, moved by a shift: points move, axes do not.
-    parseDirection("around:0,0,1@1,2,3", d, error);
-    EXPECT_EQ(directionText(d, Vec3{-1, 0, 0.5}), "around:0,0,1@0,2,3.5");
+    parseDirection("around:0,0,2@1,2,3", d, error);
+    EXPECT_EQ(directionText(d, Vec3{-1, 0, 0.5}), "around:0,0,2@0,2,3.5");
+    parseDirection("along:-0.136,0.22,0.966@-0.045,0.028,-0.128", d, error);
+    EXPECT_EQ(directionText(d, Vec3{0.000151211, 0, 0}),
+              "along:-0.136,0.22,0.966@-0.0448488,0.028,-0.128");
     parseDirection("from:1,1,1", d, error);
     EXPECT_EQ(directionText(d, Vec3{1, 0, 0}), "from:2,1,1");
 
