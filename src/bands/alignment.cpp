@@ -9,17 +9,13 @@
 #include "bands/bands.h"
 #include "mesh/store.h"
 #include "rd/rd.h"
+#include "surface/vec3.h"
 
 namespace {
 
-using V = std::array<double, 3>;
+using V = Vec3;
 
 V at(int v) { return {vertices[v][0], vertices[v][1], vertices[v][2]}; }
-V sub(const V &a, const V &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-double dot(const V &a, const V &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-V cross(const V &a, const V &b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
 
 std::vector<char> heldCells() {
     std::vector<char> held(static_cast<std::size_t>(std::max(nfaces, 0)), 0);
@@ -47,7 +43,7 @@ AlignmentFigures measureAlignment(const std::vector<std::array<double, 3>> &dir,
     std::vector<V> normal(n, V{0, 0, 0});
     for (std::size_t i = 0; i < n; ++i) {
         const int *c = faces[i];
-        const V a = cross(sub(at(c[1]), at(c[0])), sub(at(c[2]), at(c[0])));
+        const V a = cross(minus(at(c[1]), at(c[0])), minus(at(c[2]), at(c[0])));
         twice[i] = std::sqrt(dot(a, a));
         if (twice[i] > 0) normal[i] = {a[0] / twice[i], a[1] / twice[i], a[2] / twice[i]};
     }
@@ -84,7 +80,7 @@ AlignmentFigures measureAlignment(const std::vector<std::array<double, 3>> &dir,
         // times the opposite edge turned a right angle in the cell's plane.
         V g{0, 0, 0};
         for (int k = 0; k < 3; ++k) {
-            const V e = cross(normal[i], sub(at(c[(k + 2) % 3]), at(c[(k + 1) % 3])));
+            const V e = cross(normal[i], minus(at(c[(k + 2) % 3]), at(c[(k + 1) % 3])));
             for (int d = 0; d < 3; ++d) g[static_cast<std::size_t>(d)] += level[k] * e[static_cast<std::size_t>(d)];
         }
         const double size = std::sqrt(dot(g, g)) / twice[i];
@@ -125,7 +121,7 @@ AlignmentFigures measureAlignment(const std::vector<std::array<double, 3>> &dir,
                     faces[i][a] == faces[j][2])
                     shared[m++] = faces[i][a];
             if (m != 2) continue;
-            const V e = sub(at(shared[1]), at(shared[0]));
+            const V e = minus(at(shared[1]), at(shared[0]));
             const auto js = static_cast<std::size_t>(j);
             projected += (std::clamp(strength[i], 0.0, 1.0) * std::fabs(dot(e, dir[i])) +
                           std::clamp(strength[js], 0.0, 1.0) * std::fabs(dot(e, dir[js]))) /

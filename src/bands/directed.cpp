@@ -5,18 +5,12 @@
 
 #include "bands/bands.h"
 #include "mesh/store.h"
+#include "surface/vec3.h"
 
 namespace {
 
-using Vec3 = std::array<double, 3>;
-
 Vec3 point(int v) { return {vertices[v][0], vertices[v][1], vertices[v][2]}; }
-Vec3 sub(const Vec3 &a, const Vec3 &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-double dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double norm(const Vec3 &a) { return std::sqrt(dot(a, a)); }
-Vec3 cross(const Vec3 &a, const Vec3 &b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
+double norm(const Vec3 &a) { return std::sqrt(norm2(a)); }
 Vec3 unit(const Vec3 &a) {
     const double n = norm(a);
     return n > 0 ? Vec3{a[0] / n, a[1] / n, a[2] / n} : Vec3{0, 0, 0};
@@ -65,7 +59,7 @@ void directWeights(const std::vector<std::array<double, 3>> &dir,
     for (int i = 0; i < nfaces; ++i) {
         const int *c = faces[i];
         const Vec3 p0 = point(c[0]), p1 = point(c[1]), p2 = point(c[2]);
-        const Vec3 normal = unit(cross(sub(p1, p0), sub(p2, p0)));
+        const Vec3 normal = unit(cross(minus(p1, p0), minus(p2, p0)));
         const auto at = static_cast<std::size_t>(i);
         const double held = at < strength.size() ? strength[at] : 0;
         const double ratio = std::exp(logRatio * held);
@@ -74,7 +68,7 @@ void directWeights(const std::vector<std::array<double, 3>> &dir,
         slotEdges(i, edge);
         double w[3], sum = 0;
         for (int s = 0; s < 3; ++s) {
-            const Vec3 e = sub(point(edge[s][1]), point(edge[s][0]));
+            const Vec3 e = minus(point(edge[s][1]), point(edge[s][0]));
             // The normal to the edge in the cell's plane: the way material
             // crosses it.
             const Vec3 across = unit(cross(normal, e));

@@ -187,14 +187,14 @@ Cells cellsOf(const Surface &s) {
         const Vec3 &a = s.points[static_cast<std::size_t>(t[0])];
         const Vec3 &b = s.points[static_cast<std::size_t>(t[1])];
         const Vec3 &d = s.points[static_cast<std::size_t>(t[2])];
-        const Vec3 twice = cross(sub(b, a), sub(d, a));
+        const Vec3 twice = cross(minus(b, a), minus(d, a));
         c.area[i] = norm(twice) / 2;
         c.normal[i] = unit(twice);
         c.centroid[i] = scale(add(add(a, b), d), 1.0 / 3);
         for (int k = 0; k < 3; ++k) {
             const int p = t[static_cast<std::size_t>(k)], q = t[static_cast<std::size_t>((k + 1) % 3)];
             sides.push_back({std::min(p, q), std::max(p, q), static_cast<long>(i), k});
-            edgeSum += norm(sub(s.points[static_cast<std::size_t>(p)], s.points[static_cast<std::size_t>(q)]));
+            edgeSum += norm(minus(s.points[static_cast<std::size_t>(p)], s.points[static_cast<std::size_t>(q)]));
             edges += 1;
             for (int m = 0; m < 3; ++m) {
                 const double x = s.points[static_cast<std::size_t>(p)][static_cast<std::size_t>(m)];
@@ -283,7 +283,7 @@ std::vector<Sym3> axisTensors(const Surface &s, const Cells &c, const DirectionS
         Vec3 want;
         double strength = 1;
         if (spec.kind == DirectionSpec::Around) {
-            const Vec3 r = sub(c.centroid[i], centre);
+            const Vec3 r = minus(c.centroid[i], centre);
             const Vec3 radial = inPlane(r, spec.axis);
             const double distance = norm(radial);
             want = unit(cross(spec.axis, radial));
@@ -337,7 +337,7 @@ std::vector<Sym3> fromTensors(const Surface &s, const Cells &c, const DirectionS
         double bestDistance = std::numeric_limits<double>::infinity();
         for (std::size_t v = 0; v < s.points.size(); ++v) {
             if (!used[v]) continue;
-            const Vec3 d = sub(s.points[v], p);
+            const Vec3 d = minus(s.points[v], p);
             const double q = dot(d, d);
             if (q < bestDistance) {
                 bestDistance = q;
@@ -365,7 +365,7 @@ std::vector<Sym3> fromTensors(const Surface &s, const Cells &c, const DirectionS
         for (int k = 0; k < 3; ++k) {
             const Vec3 &p = s.points[static_cast<std::size_t>(tri[static_cast<std::size_t>((k + 1) % 3)])];
             const Vec3 &q = s.points[static_cast<std::size_t>(tri[static_cast<std::size_t>((k + 2) % 3)])];
-            gradient = add(gradient, scale(cross(c.normal[i], sub(q, p)), d[k]));
+            gradient = add(gradient, scale(cross(c.normal[i], minus(q, p)), d[k]));
         }
         gradient = scale(gradient, 1 / (2 * c.area[i]));
         if (!(norm(gradient) > 0)) continue;
@@ -384,7 +384,7 @@ std::vector<Sym3> fromTensors(const Surface &s, const Cells &c, const DirectionS
 std::vector<Sym3> curvatureTensors(const Surface &s, const Cells &c) {
     std::vector<Sym3> shape = shapeOperators(s, c);
     smoothTensors(c, shape, kCurvatureRounds);
-    const Vec3 size = sub(c.high, c.low);
+    const Vec3 size = minus(c.high, c.low);
     const double diagonal = norm(size);
     const double flat = diagonal > 0 ? kFlatCurvature / diagonal : 0;
     std::vector<Sym3> t(s.triangles.size(), Sym3{});

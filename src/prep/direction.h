@@ -20,8 +20,7 @@
 #include <vector>
 
 #include "surface/surface.h"
-
-using Vec3 = std::array<double, 3>;
+#include "surface/vec3.h"
 
 // ---- What --direction asks for ----
 

@@ -15,15 +15,15 @@ std::vector<Sym3> shapeOperators(const Surface &s, const Cells &c) {
         const auto &tri = s.triangles[i];
         const Vec3 &p0 = s.points[static_cast<std::size_t>(tri[0])];
         const Vec3 &p1 = s.points[static_cast<std::size_t>(tri[1])];
-        const Vec3 u = unit(sub(p1, p0)), v = cross(c.normal[i], u);
+        const Vec3 u = unit(minus(p1, p0)), v = cross(c.normal[i], u);
         // Unknowns e, f, g of II = [[e, f], [f, g]] in the (u, v) frame:
         // along an edge d, II (d.u, d.v) = (dn.u, dn.v) for the change dn of
         // the normal; the normal equations of the six rows.
         double m[3][3] = {}, rhs[3] = {};
         for (int k = 0; k < 3; ++k) {
             const int a = tri[static_cast<std::size_t>(k)], b = tri[static_cast<std::size_t>((k + 1) % 3)];
-            const Vec3 d = sub(s.points[static_cast<std::size_t>(b)], s.points[static_cast<std::size_t>(a)]);
-            const Vec3 dn = sub(normals[static_cast<std::size_t>(b)], normals[static_cast<std::size_t>(a)]);
+            const Vec3 d = minus(s.points[static_cast<std::size_t>(b)], s.points[static_cast<std::size_t>(a)]);
+            const Vec3 dn = minus(normals[static_cast<std::size_t>(b)], normals[static_cast<std::size_t>(a)]);
             const double du = dot(d, u), dv = dot(d, v), nu = dot(dn, u), nv = dot(dn, v);
             // Row 1: e du + f dv = nu; row 2: f du + g dv = nv.
             const double r1[3] = {du, dv, 0}, r2[3] = {0, du, dv};

@@ -153,7 +153,7 @@ std::vector<Vec3> transferVectors(const Surface &from, const std::vector<Vec3> &
     Tree tree(triangles.begin(), triangles.end());
     tree.accelerate_distance_queries();
     for (std::size_t v = 0; v < to.points.size(); ++v) {
-        const Vec3 q = sub(to.points[v], shift);
+        const Vec3 q = minus(to.points[v], shift);
         const auto hit = tree.closest_point_and_primitive(Kernel::Point_3(q[0], q[1], q[2]));
         const std::size_t at = static_cast<std::size_t>(hit.second - triangles.cbegin());
         const auto &t = from.triangles[which[at]];
@@ -161,12 +161,12 @@ std::vector<Vec3> transferVectors(const Surface &from, const std::vector<Vec3> &
         // Barycentric weights of the nearest point: the areas opposite each corner.
         Vec3 p[3];
         for (int k = 0; k < 3; ++k) p[k] = from.points[static_cast<std::size_t>(t[static_cast<std::size_t>(k)])];
-        const Vec3 n = cross(sub(p[1], p[0]), sub(p[2], p[0]));
+        const Vec3 n = cross(minus(p[1], p[0]), minus(p[2], p[0]));
         const double whole = dot(n, n);
         Vec3 sum{0, 0, 0};
         const Vec3 &first = vectors[static_cast<std::size_t>(t[0])];
         for (int k = 0; k < 3; ++k) {
-            const double w = dot(n, cross(sub(p[(k + 1) % 3], c), sub(p[(k + 2) % 3], c))) / whole;
+            const double w = dot(n, cross(minus(p[(k + 1) % 3], c), minus(p[(k + 2) % 3], c))) / whole;
             Vec3 x = vectors[static_cast<std::size_t>(t[static_cast<std::size_t>(k)])];
             if (dot(x, first) < 0) x = scale(x, -1);
             sum = add(sum, scale(x, w));

@@ -11,21 +11,17 @@
 
 namespace dirgeo {
 
-inline Vec3 sub(const Vec3 &a, const Vec3 &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+// Beside surface/vec3.h's minus, cross, dot, norm2 and triangleNormal.
 inline Vec3 add(const Vec3 &a, const Vec3 &b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 inline Vec3 scale(const Vec3 &a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-inline double dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline Vec3 cross(const Vec3 &a, const Vec3 &b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-inline double norm(const Vec3 &a) { return std::sqrt(dot(a, a)); }
+inline double norm(const Vec3 &a) { return std::sqrt(norm2(a)); }
 // `a` scaled to length 1, or the zero vector when it has no length.
 inline Vec3 unit(const Vec3 &a) {
     const double n = norm(a);
     return n > 0 ? scale(a, 1 / n) : Vec3{0, 0, 0};
 }
 // The part of `a` in the plane whose unit normal is `n`.
-inline Vec3 inPlane(const Vec3 &a, const Vec3 &n) { return sub(a, scale(n, dot(a, n))); }
+inline Vec3 inPlane(const Vec3 &a, const Vec3 &n) { return minus(a, scale(n, dot(a, n))); }
 
 // 0 below 0, 1 above 1, 3x^2 - 2x^3 between: a ramp with no kink at its ends.
 inline double smoothstep(double x) {

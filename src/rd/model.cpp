@@ -4,13 +4,15 @@
 
 #include "mesh/store.h"
 #include "rd/rd.h"
+#include "rd/paramfile.h"
 #include "rd/step.h"
 
 #ifdef _OPENMP
 #include <omp.h>
 #endif
 
-float p1 = 0.04f, p2 = 0.06f, p3 = 0.04f, Dg = 0.05f, Ds = 0.2f;
+float p1 = kDefaultParameters[0], p2 = kDefaultParameters[1], p3 = kDefaultParameters[2],
+      Dg = kDefaultParameters[3], Ds = kDefaultParameters[4];
 float speed = 1.0f;
 float g1rand = 0.02f;
 float kg = 0, kr = 0, ks = 0;

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "mesh/replace.h"
+#include "fileio/replace.h"
 #include "sweep/sweep.h"
 
 std::vector<RunSpec> gridRuns(const SweepOptions &o, const float base[5]) {
@@ -145,18 +145,3 @@ bool writeResults(const std::string &folder, const SweepOptions &o,
     return true;
 }
 
-int writeWhole(const std::string &path, const std::string &text) {
-    const std::string temp = tempBeside(path.c_str());
-    if (temp.empty()) return errno != 0 ? errno : EIO;
-    int err = 0;
-    std::FILE *f = std::fopen(temp.c_str(), "w");
-    if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() ||
-        std::fflush(f) != 0)
-        err = errno != 0 ? errno : EIO;
-    if (f != nullptr && std::fclose(f) != 0 && err == 0) err = errno != 0 ? errno : EIO;
-    if (err != 0) {
-        unlink(temp.c_str());
-        return err;
-    }
-    return putInPlace(temp, path.c_str());
-}

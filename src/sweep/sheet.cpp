@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh/replace.h"
+#include "fileio/replace.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -243,20 +243,17 @@ bool drawSheet(const std::string &folder, const SweepOptions &o, const float bas
     cairo_destroy(cr);
     cairo_surface_flush(sheet);
     const std::string path = folder + "/sheet.png";
-    const std::string temp = tempBeside(path.c_str());
-    int err = temp.empty() ? (errno != 0 ? errno : EIO) : 0;
     std::string why;
-    if (err == 0) {
-        const cairo_status_t status = cairo_surface_write_to_png(sheet, temp.c_str());
-        if (status != CAIRO_STATUS_SUCCESS) {
-            why = cairo_status_to_string(status);
-            unlink(temp.c_str());
-        } else {
-            err = putInPlace(temp, path.c_str());
-        }
-    }
+    replaceWhole(
+        path.c_str(),
+        [sheet](const char *temp, std::string &reason) {
+            const cairo_status_t status = cairo_surface_write_to_png(sheet, temp);
+            if (status == CAIRO_STATUS_SUCCESS) return true;
+            reason = cairo_status_to_string(status);
+            return false;
+        },
+        why);
     cairo_surface_destroy(sheet);
-    if (err != 0) why = std::strerror(err);
     if (!why.empty()) {
         std::printf("zorvik-sweep: cannot write %s: %s\n", path.c_str(), why.c_str());
         return false;

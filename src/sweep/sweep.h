@@ -131,10 +131,6 @@ RunResult readRunLog(const std::string &text);
 bool writeResults(const std::string &folder, const SweepOptions &o,
                   const std::vector<RunSpec> &runs, const std::vector<RunResult> &results);
 
-// Writes `text` to `path` whole or not at all (a fresh file beside it, put in
-// place when complete). Returns 0 or the error number.
-int writeWhole(const std::string &path, const std::string &text);
-
 // ---- Running ----
 
 // The zorvik-batch program: `given` when not empty; else the one beside this

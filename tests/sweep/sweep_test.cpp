@@ -491,3 +491,52 @@ TEST(SweepHelp, HelpAndVersion) {
 }
 
 }  // namespace
+
+// A mesh whose file names a companion by a path relative to itself (a .gltf
+// its buffers, an .obj its materials) sweeps as zorvik-batch grows it: the
+// augmented mesh is derived once into the folder, every run ends with status
+// 0, and nothing is written beside the mesh.
+TEST(SweepCompanions, GltfWithItsBuffersAndObjWithItsMaterials) {
+    struct Case {
+        std::string mesh;
+        std::vector<std::pair<std::string, std::string>> files;  // name, content
+    };
+    const std::string prep = PREP_FIXTURES;
+    const std::string cubeObj =
+        "mtllib cube.mtl\n"
+        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+        "usemtl paint\n"
+        "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+    const Case cases[] = {
+        {"scene/two_meshes.gltf",
+         {{"two_meshes.gltf", testproc::slurp(prep + "two_meshes.gltf")},
+          {"two_meshes.bin", testproc::slurp(prep + "two_meshes.bin")}}},
+        {"scene/cube.obj",
+         {{"cube.obj", cubeObj}, {"cube.mtl", "newmtl paint\nKd 0.8 0.2 0.2\n"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mesh);
+        const std::string dir = testproc::tempDir();
+        ASSERT_EQ(mkdir((dir + "/scene").c_str(), 0777), 0);
+        for (const auto &[name, content] : c.files) {
+            std::FILE *f = std::fopen((dir + "/scene/" + name).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), f), content.size());
+            std::fclose(f);
+        }
+        const std::vector<std::string> beside = dirEntries(dir + "/scene");
+        std::string out;
+        ASSERT_EQ(sweep({c.mesh, "--vary", "Ds=0.1:0.2:2", "-n", "5", "--size", "20x20", "-o",
+                         "maps"},
+                        dir, out),
+                  0)
+            << out;
+        EXPECT_TRUE(exists(dir + "/maps/mesh_nbs.ply")) << out;
+        const std::vector<std::string> rows = lines(testproc::slurp(dir + "/maps/results.tsv"));
+        ASSERT_EQ(rows.size(), 3u);
+        for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(fields(rows[r])[7], "0") << rows[r];
+        EXPECT_EQ(testproc::slurp(dir + "/maps/run-0.pattern").rfind(dir + "/maps/mesh_nbs.ply\n", 0),
+                  0u);
+        EXPECT_EQ(dirEntries(dir + "/scene"), beside);
+    }
+}
