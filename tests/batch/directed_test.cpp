@@ -126,4 +126,61 @@ TEST(Directed, BatchGrowsTheWindowsLevelsFromTheFileAsItIs) {
     EXPECT_NE(plain.substr(plain.find('\n')), batch.substr(batch.find('\n')));
 }
 
+// --direction measures the grown pattern against the direction after the
+// band-width line: the directed file's stripes follow it, the same mesh
+// without its activator weights grows a labyrinth.
+TEST(Directed, AlignmentLineAfterTheRun) {
+    const std::string dir = testproc::tempDir();
+    const std::string mesh = prepDirected(dir);
+    writeText(dir + "/plain.ply", withoutActivatorWeights(testproc::slurp(mesh)));
+    auto alignment = [&dir](const std::string &file) {
+        std::string out;
+        EXPECT_EQ(runBatch({file, "-n", "3000", "--direction", "around:0,0,1"}, dir, out), 0) << out;
+        const std::string head = "Alignment with around:0,0,1: ";
+        const std::size_t at = out.find("\n" + head);
+        EXPECT_NE(at, std::string::npos) << out;
+        EXPECT_LT(out.find("\nBand width: "), at) << out;
+        double share = -1, width = 0, cells = 0;
+        if (at != std::string::npos) {
+            EXPECT_EQ(std::sscanf(out.c_str() + at + 1 + head.size(),
+                                  "%lf of the slope within 20 degrees; width across %lf (%lf cells)",
+                                  &share, &width, &cells),
+                      3)
+                << out;
+        }
+        EXPECT_NEAR(width / cells, 0.15, 0.02) << "the width in cells: the mean edge";
+        return share;
+    };
+    // A small mesh and a short run: rings with a few flaws, against a
+    // labyrinth's 0.2 to 0.3.
+    const double directed = alignment("cyl.ply"), plain = alignment("plain.ply");
+    EXPECT_GT(directed, 0.6);
+    EXPECT_LT(plain, 0.4);
+    EXPECT_GT(directed - plain, 0.3);
+
+    // No steps, no line; a direction that cannot be found costs no steps.
+    std::string out;
+    ASSERT_EQ(runBatch({"cyl.ply", "--direction", "along:0,0,1"}, dir, out), 0) << out;
+    EXPECT_EQ(out.find("Alignment"), std::string::npos) << out;
+    EXPECT_EQ(runBatch({"cyl.ply", "-n", "10", "--direction", "field"}, dir, out), 1) << out;
+    EXPECT_NE(out.find("Cannot find the direction field on cyl.ply: cyl.ply carries no vertex "
+                       "vectors"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("steps done"), std::string::npos) << out;
+
+    for (const auto &[args, says] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"cyl.ply", "--direction", "sideways"},
+              "--direction: the direction \"sideways\" is none of"},
+             {{"cyl.ply", "--direction", "around:0,0,0"}, "has a zero axis"},
+             {{"cyl.ply", "--check", "--direction", "curvature"},
+              "--check only reads the mesh; it takes no --direction"},
+             {{"cyl.ply", "--direction"}, "option --direction needs a value"}}) {
+        EXPECT_EQ(runBatch(args, dir, out), 2) << out;
+        EXPECT_EQ(out.rfind("zorvik-batch: ", 0), 0u) << out;
+        EXPECT_NE(out.find(says), std::string::npos) << out;
+    }
+}
+
 }  // namespace
