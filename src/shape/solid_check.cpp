@@ -1,0 +1,168 @@
+// The checks of a solid and its measures, through CGAL's Polygon Mesh
+// Processing (exact predicates): self-intersection, bounding a volume, the
+// enclosed volume, and the distances of moved points from the surface. Kept
+// in this one translation unit: CGAL's templates compile slowly.
+#include <CGAL/AABB_traits.h>
+#include <CGAL/AABB_tree.h>
+#include <CGAL/AABB_triangle_primitive.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Surface_mesh.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+#include "shape/solid_parts.h"
+
+namespace solidparts {
+namespace {
+
+namespace PMP = CGAL::Polygon_mesh_processing;
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Point3 = Kernel::Point_3;
+using Mesh = CGAL::Surface_mesh<Point3>;
+
+// `s` as a CGAL mesh; `s` must be an oriented 2-manifold. False when CGAL
+// does not take it as one.
+bool toMesh(const Surface &s, Mesh &m) {
+    std::vector<Point3> points;
+    points.reserve(s.points.size());
+    for (const auto &p : s.points) points.emplace_back(p[0], p[1], p[2]);
+    std::vector<std::array<std::size_t, 3>> faces;
+    faces.reserve(s.triangles.size());
+    for (const auto &c : s.triangles)
+        faces.push_back({static_cast<std::size_t>(c[0]), static_cast<std::size_t>(c[1]),
+                         static_cast<std::size_t>(c[2])});
+    if (!PMP::is_polygon_soup_a_polygon_mesh(faces)) return false;
+    PMP::polygon_soup_to_polygon_mesh(points, faces, m);
+    return m.number_of_faces() == s.triangles.size();
+}
+
+Vec3 centre(const Mesh &m, Mesh::Face_index f) {
+    Vec3 c{0, 0, 0};
+    for (Mesh::Vertex_index v : CGAL::vertices_around_face(m.halfedge(f), m)) {
+        const Point3 &p = m.point(v);
+        c[0] += p.x() / 3;
+        c[1] += p.y() / 3;
+        c[2] += p.z() / 3;
+    }
+    return c;
+}
+
+// Whether every directed edge's reverse is there too.
+bool isClosed(const Surface &s) {
+    std::vector<std::uint64_t> edges;
+    edges.reserve(3 * s.triangles.size());
+    auto key = [](int a, int b) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
+               static_cast<std::uint32_t>(b);
+    };
+    for (const auto &c : s.triangles)
+        for (int k = 0; k < 3; ++k) edges.push_back(key(c[k], c[(k + 1) % 3]));
+    std::sort(edges.begin(), edges.end());
+    for (std::uint64_t e : edges)
+        if (!std::binary_search(edges.begin(), edges.end(), (e << 32) | (e >> 32))) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string place(const Vec3 &p) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.4g, %.4g, %.4g)", p[0], p[1], p[2]);
+    return text;
+}
+
+CheckOutcome checkSolid(const Surface &s, bool mustClose) {
+    CheckOutcome o;
+    o.checks.manifold = isOrientedManifold(s);
+    if (!o.checks.manifold) {
+        o.fault = CheckOutcome::notManifold;
+        return o;
+    }
+    o.checks.closed = isClosed(s);
+    if (mustClose && !o.checks.closed) {
+        o.fault = CheckOutcome::notClosed;
+        return o;
+    }
+    Mesh m;
+    if (!toMesh(s, m)) {
+        o.checks.manifold = false;
+        o.fault = CheckOutcome::notManifold;
+        return o;
+    }
+    std::vector<std::pair<Mesh::Face_index, Mesh::Face_index>> crossing;
+    PMP::self_intersections(m, std::back_inserter(crossing), CGAL::parameters::maximum_number(1));
+    if (!crossing.empty()) {
+        o.fault = CheckOutcome::crossesItself;
+        o.where = centre(m, crossing.front().first);
+        return o;
+    }
+    o.checks.noSelfIntersection = true;
+    if (o.checks.closed) {
+        o.checks.boundsVolume = PMP::does_bound_a_volume(m);
+        o.volume = CGAL::to_double(PMP::volume(m));
+        if (!(o.volume > 0)) o.checks.boundsVolume = false;
+    }
+    if (mustClose && !o.checks.boundsVolume) {
+        o.fault = CheckOutcome::boundsNoVolume;
+        return o;
+    }
+    o.ok = true;
+    return o;
+}
+
+std::string describe(const CheckOutcome &c, const std::string &body, bool would) {
+    switch (c.fault) {
+    case CheckOutcome::notManifold:
+        return body + (would ? " would not be" : " is not") + " an oriented 2-manifold";
+    case CheckOutcome::notClosed:
+        return body + (would ? " would not be" : " is not") + " closed";
+    case CheckOutcome::crossesItself:
+        return body + (would ? " would cross" : " crosses") + " itself near " + place(c.where);
+    case CheckOutcome::boundsNoVolume:
+        return body + (would ? " would not bound" : " does not bound") +
+               " a volume (a part facing inward, or a part inside another facing the same way)";
+    case CheckOutcome::none:
+        break;
+    }
+    return body + (would ? " would be" : " is") + " sound";
+}
+
+double enclosedVolume(const Surface &s) {
+    Mesh m;
+    if (!toMesh(s, m)) return 0;
+    return CGAL::to_double(PMP::volume(m));
+}
+
+void measureMoves(const Surface &base, const Surface &result, int firstMoved, double &low,
+                  double &high) {
+    low = high = 0;
+    if (firstMoved >= static_cast<int>(result.points.size()) || base.triangles.empty()) return;
+    using Triangle3 = Kernel::Triangle_3;
+    using Tree = CGAL::AABB_tree<
+        CGAL::AABB_traits<Kernel, CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle3>::const_iterator>>>;
+    std::vector<Triangle3> triangles;
+    triangles.reserve(base.triangles.size());
+    auto point = [](const Vec3 &p) { return Point3(p[0], p[1], p[2]); };
+    for (const auto &c : base.triangles)
+        triangles.emplace_back(point(base.points[c[0]]), point(base.points[c[1]]), point(base.points[c[2]]));
+    Tree tree(triangles.begin(), triangles.end());
+    tree.accelerate_distance_queries();
+    low = std::numeric_limits<double>::infinity();
+    for (int v = firstMoved; v < static_cast<int>(result.points.size()); ++v) {
+        const double d = std::sqrt(tree.squared_distance(point(result.points[v])));
+        low = std::min(low, d);
+        high = std::max(high, d);
+    }
+}
+
+}  // namespace solidparts
