@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include "shape/solid_parts.h"
 
@@ -21,11 +22,18 @@ double since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The painted surface, checked, with its neighbourhoods and joined paint.
+// The painted surface, checked, with its neighbourhoods and joined paint,
+// and the search for its nearest places once something needs it.
 struct Prepared {
     Topology topo;
     std::vector<std::uint8_t> light;
     bool closed = false;
+    const Surface *surface = nullptr;
+    std::unique_ptr<Nearest> nearest;
+    const Nearest &near() {
+        if (!nearest) nearest = std::make_unique<Nearest>(*surface);
+        return *nearest;
+    }
 };
 
 // What the mode is called in messages: "emboss depth 2.5 ...".
@@ -47,6 +55,7 @@ bool prepare(const Painted &in, const Naming &name, Prepared &p, SolidReport &r,
     const long np = static_cast<long>(s.points.size());
     char line[320];
     r.trianglesIn = nt;
+    p.surface = &s;
     if (static_cast<long>(in.light.size()) != nt) {
         std::snprintf(line, sizeof line, "the painted surface has %ld triangles but %zu light flags", nt,
                       in.light.size());
@@ -200,11 +209,15 @@ bool relief(const Painted &in, double depth, double sign, const Naming &name, Pa
 
     Painted built;
     int firstMoved = 0;
+    long untangled = 0;
     CheckOutcome kept;
+    const std::function<const Nearest &()> nearFn = [&]() -> const Nearest & { return p.near(); };
     const Attempt attempt = [&](double value, std::string &why) {
         ++r.tries;
         auto tb = Clock::now();
-        buildRelief(in.surface, p.topo, p.light, move, value, built.surface, &built.light, firstMoved);
+        std::vector<Vec3> moved = movedPoints(in.surface, p.light, move, value);
+        untangled = untangle(in.surface, p.topo, p.light, value, sign, nearFn, moved);
+        buildRelief(in.surface, p.topo, p.light, moved, built.surface, &built.light, firstMoved);
         r.secondsBuild += since(tb);
         auto tc = Clock::now();
         const CheckOutcome c = checkSolid(built.surface, p.closed);
@@ -214,6 +227,7 @@ bool relief(const Painted &in, double depth, double sign, const Naming &name, Pa
             return false;
         }
         kept = c;
+        r.untangled = untangled;
         return true;
     };
     std::string why;
@@ -226,7 +240,7 @@ bool relief(const Painted &in, double depth, double sign, const Naming &name, Pa
     r.volume = kept.volume;
     if (p.closed) r.volumeIn = enclosedVolume(in.surface);
     r.moved = static_cast<long>(built.surface.points.size()) - firstMoved;
-    measureMoves(in.surface, built.surface, firstMoved, r.moveLow, r.moveHigh);
+    measureMoves(p.near(), built.surface, firstMoved, r.moveLow, r.moveHigh);
     r.trianglesOut = static_cast<long>(built.surface.triangles.size());
     r.secondsMeasure = since(tm);
     out = std::move(built);
@@ -291,11 +305,15 @@ bool latticeSolid(const Painted &in, const LatticeOptions &o, Painted &out, Soli
 
     Surface built;
     int firstMoved = 0;
+    long untangled = 0;
     CheckOutcome kept;
+    const std::function<const Nearest &()> nearFn = [&]() -> const Nearest & { return p.near(); };
     const Attempt attempt = [&](double value, std::string &why) {
         ++r.tries;
         auto tb = Clock::now();
-        buildShell(in.surface, p.topo, keep, move, value, built, firstMoved);
+        std::vector<Vec3> moved = movedPoints(in.surface, keep, move, value);
+        untangled = untangle(in.surface, p.topo, keep, value, -1, nearFn, moved);
+        buildShell(in.surface, p.topo, keep, moved, built, firstMoved);
         r.secondsBuild += since(tb);
         auto tc = Clock::now();
         const CheckOutcome c = checkSolid(built, true);
@@ -305,6 +323,7 @@ bool latticeSolid(const Painted &in, const LatticeOptions &o, Painted &out, Soli
             return false;
         }
         kept = c;
+        r.untangled = untangled;
         return true;
     };
     std::string why;
@@ -317,7 +336,7 @@ bool latticeSolid(const Painted &in, const LatticeOptions &o, Painted &out, Soli
     r.volume = kept.volume;
     if (p.closed) r.volumeIn = enclosedVolume(in.surface);
     r.moved = static_cast<long>(built.points.size()) - firstMoved;
-    measureMoves(in.surface, built, firstMoved, r.moveLow, r.moveHigh);
+    measureMoves(p.near(), built, firstMoved, r.moveLow, r.moveHigh);
     r.trianglesOut = static_cast<long>(built.triangles.size());
     r.secondsMeasure = since(tm);
     out.light.assign(built.triangles.size(), 1);
@@ -361,12 +380,16 @@ bool splitSolid(const Painted &in, double depth, Surface &light, Surface &rest, 
 
     Surface shell, other;
     int shellMoved = 0, otherMoved = 0;
+    long untangled = 0;
     CheckOutcome keptShell, keptOther;
+    const std::function<const Nearest &()> nearFn = [&]() -> const Nearest & { return p.near(); };
     const Attempt attempt = [&](double value, std::string &why) {
         ++r.tries;
         auto tb = Clock::now();
-        buildShell(in.surface, p.topo, keep, move, value, shell, shellMoved);
-        buildRelief(in.surface, p.topo, p.light, move, value, other, nullptr, otherMoved);
+        std::vector<Vec3> moved = movedPoints(in.surface, keep, move, value);
+        untangled = untangle(in.surface, p.topo, keep, value, -1, nearFn, moved);
+        buildShell(in.surface, p.topo, keep, moved, shell, shellMoved);
+        buildRelief(in.surface, p.topo, p.light, moved, other, nullptr, otherMoved);
         r.secondsBuild += since(tb);
         auto tc = Clock::now();
         const CheckOutcome a = checkSolid(shell, true);
@@ -382,6 +405,7 @@ bool splitSolid(const Painted &in, double depth, Surface &light, Surface &rest, 
         }
         keptShell = a;
         keptOther = b;
+        r.untangled = untangled;
         return true;
     };
     std::string why;
@@ -395,7 +419,7 @@ bool splitSolid(const Painted &in, double depth, Surface &light, Surface &rest, 
     r.volumeRest = keptOther.volume;
     r.volumeIn = enclosedVolume(in.surface);
     r.moved = static_cast<long>(shell.points.size()) - shellMoved;
-    measureMoves(in.surface, shell, shellMoved, r.moveLow, r.moveHigh);
+    measureMoves(p.near(), shell, shellMoved, r.moveLow, r.moveHigh);
     r.trianglesOut = static_cast<long>(shell.triangles.size() + other.triangles.size());
     r.secondsMeasure = since(tm);
     light = std::move(shell);

@@ -27,6 +27,14 @@
 //   edges (the moved point then stands the value from each triangle's plane),
 //   so that a moved point stands the value from the surface around it in both
 //   cases: a box's faces stay flat and their distance is the value.
+// - Where that folds the moved copy of the region over itself (inward past a
+//   sharp edge, outward in a hollow's crease, once the value exceeds the
+//   distance of a point to that edge), the points around the fold are
+//   evened out over the moved copy (each to the mean of its neighbours,
+//   points on the region's border along the border) and put back at the
+//   value's distance from the surface, until it no longer folds:
+//   `untangled` in the report counts them. Their distance from the surface
+//   stays the value; the walls at the border may lean along the border.
 //
 // The checks of every result, before anything is returned:
 // - manifold: an oriented 2-manifold (as above);
@@ -67,6 +75,7 @@ struct SolidReport {
     long trianglesOut = 0;  // triangles of the result (both bodies for a split)
     long joined = 0;        // dark triangles turned light to join corner-touching light regions
     long moved = 0;         // points moved off the surface (raised, sunk, or the inner side)
+    long untangled = 0;     // of those, points smoothed where moving folded the sheet
 
     // Lattice and split: the light region's pieces (groups of light triangles
     // joined through edges). `largestShare` is the largest kept piece's share

@@ -263,15 +263,31 @@ std::vector<Vec3> unitMoves(const Surface &s, const Topology &t, double sign) {
     return move;
 }
 
+std::vector<Vec3> movedPoints(const Surface &s, const std::vector<std::uint8_t> &sheet,
+                              const std::vector<Vec3> &move, double value) {
+    std::vector<Vec3> moved(s.points);
+    std::vector<std::uint8_t> done(s.points.size(), 0);
+    for (std::size_t i = 0; i < s.triangles.size(); ++i) {
+        if (!sheet[i]) continue;
+        for (int v : s.triangles[i]) {
+            if (done[v]) continue;
+            done[v] = 1;
+            for (int a = 0; a < 3; ++a) moved[v][a] = s.points[v][a] + value * move[v][a];
+        }
+    }
+    return moved;
+}
+
 namespace {
 
-// Output indices of the points `used` marks, first as they are, then moved.
+// Output indices of the points of `s` that `baseUsed` marks, in order, then
+// of the moved points that `movedUsed` marks.
 struct Layout {
     std::vector<int> base, moved;
 };
 
 void layOut(const Surface &s, const std::vector<std::uint8_t> &baseUsed,
-            const std::vector<std::uint8_t> &movedUsed, const std::vector<Vec3> &move, double value,
+            const std::vector<std::uint8_t> &movedUsed, const std::vector<Vec3> &moved,
             Surface &out, Layout &l, int &firstMoved) {
     const int np = static_cast<int>(s.points.size());
     l.base.assign(np, -1);
@@ -286,23 +302,21 @@ void layOut(const Surface &s, const std::vector<std::uint8_t> &baseUsed,
     for (int v = 0; v < np; ++v)
         if (movedUsed[v]) {
             l.moved[v] = static_cast<int>(out.points.size());
-            const Vec3 &p = s.points[v];
-            out.points.push_back({p[0] + value * move[v][0], p[1] + value * move[v][1],
-                                  p[2] + value * move[v][2]});
+            out.points.push_back(moved[v]);
         }
 }
 
 }  // namespace
 
 void buildRelief(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &light,
-                 const std::vector<Vec3> &move, double value, Surface &out,
-                 std::vector<std::uint8_t> *outLight, int &firstMoved) {
+                 const std::vector<Vec3> &moved, Surface &out, std::vector<std::uint8_t> *outLight,
+                 int &firstMoved) {
     const int nt = static_cast<int>(s.triangles.size()), np = static_cast<int>(s.points.size());
     std::vector<std::uint8_t> baseUsed(np, 0), movedUsed(np, 0);
     for (int i = 0; i < nt; ++i)
         for (int v : s.triangles[i]) (light[i] ? movedUsed : baseUsed)[v] = 1;
     Layout l;
-    layOut(s, baseUsed, movedUsed, move, value, out, l, firstMoved);
+    layOut(s, baseUsed, movedUsed, moved, out, l, firstMoved);
     out.triangles.clear();
     if (outLight != nullptr) outLight->clear();
     auto emit = [&](int a, int b, int c, std::uint8_t flag) {
@@ -332,14 +346,14 @@ void buildRelief(const Surface &s, const Topology &t, const std::vector<std::uin
 }
 
 void buildShell(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &keep,
-                const std::vector<Vec3> &move, double value, Surface &out, int &firstMoved) {
+                const std::vector<Vec3> &moved, Surface &out, int &firstMoved) {
     const int nt = static_cast<int>(s.triangles.size()), np = static_cast<int>(s.points.size());
     std::vector<std::uint8_t> used(np, 0);
     for (int i = 0; i < nt; ++i)
         if (keep[i])
             for (int v : s.triangles[i]) used[v] = 1;
     Layout l;
-    layOut(s, used, used, move, value, out, l, firstMoved);
+    layOut(s, used, used, moved, out, l, firstMoved);
     out.triangles.clear();
     for (int i = 0; i < nt; ++i) {
         if (!keep[i]) continue;

@@ -143,23 +143,46 @@ double enclosedVolume(const Surface &s) {
     return CGAL::to_double(PMP::volume(m));
 }
 
-void measureMoves(const Surface &base, const Surface &result, int firstMoved, double &low,
+using Triangle3 = Kernel::Triangle_3;
+using TrianglePrimitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle3>::const_iterator>;
+using TriangleTree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, TrianglePrimitive>>;
+
+struct Nearest::Tree {
+    std::vector<Triangle3> triangles;
+    TriangleTree tree;
+};
+
+Nearest::Nearest(const Surface &s) : tree_(new Tree) {
+    auto point = [](const Vec3 &p) { return Point3(p[0], p[1], p[2]); };
+    tree_->triangles.reserve(s.triangles.size());
+    for (const auto &c : s.triangles)
+        tree_->triangles.emplace_back(point(s.points[c[0]]), point(s.points[c[1]]), point(s.points[c[2]]));
+    tree_->tree.insert(tree_->triangles.begin(), tree_->triangles.end());
+    tree_->tree.build();
+    tree_->tree.accelerate_distance_queries();
+}
+
+Nearest::~Nearest() = default;
+
+void Nearest::closest(const Vec3 &p, Vec3 &point, Vec3 &normal) const {
+    const auto hit = tree_->tree.closest_point_and_primitive(Point3(p[0], p[1], p[2]));
+    point = {hit.first.x(), hit.first.y(), hit.first.z()};
+    const Kernel::Vector_3 n = hit.second->supporting_plane().orthogonal_vector();
+    const double len = std::sqrt(CGAL::to_double(n.squared_length()));
+    normal = {n.x() / len, n.y() / len, n.z() / len};
+}
+
+double Nearest::distance(const Vec3 &p) const {
+    return std::sqrt(tree_->tree.squared_distance(Point3(p[0], p[1], p[2])));
+}
+
+void measureMoves(const Nearest &nearest, const Surface &result, int firstMoved, double &low,
                   double &high) {
     low = high = 0;
-    if (firstMoved >= static_cast<int>(result.points.size()) || base.triangles.empty()) return;
-    using Triangle3 = Kernel::Triangle_3;
-    using Tree = CGAL::AABB_tree<
-        CGAL::AABB_traits<Kernel, CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle3>::const_iterator>>>;
-    std::vector<Triangle3> triangles;
-    triangles.reserve(base.triangles.size());
-    auto point = [](const Vec3 &p) { return Point3(p[0], p[1], p[2]); };
-    for (const auto &c : base.triangles)
-        triangles.emplace_back(point(base.points[c[0]]), point(base.points[c[1]]), point(base.points[c[2]]));
-    Tree tree(triangles.begin(), triangles.end());
-    tree.accelerate_distance_queries();
+    if (firstMoved >= static_cast<int>(result.points.size())) return;
     low = std::numeric_limits<double>::infinity();
     for (int v = firstMoved; v < static_cast<int>(result.points.size()); ++v) {
-        const double d = std::sqrt(tree.squared_distance(point(result.points[v])));
+        const double d = nearest.distance(result.points[v]);
         low = std::min(low, d);
         high = std::max(high, d);
     }

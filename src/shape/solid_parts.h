@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,22 +55,61 @@ Pieces lightPieces(const Surface &s, const Topology &t, const std::vector<std::u
 // moves at most ten times the value). Triangles must have area.
 std::vector<Vec3> unitMoves(const Surface &s, const Topology &t, double sign);
 
-// The relief: dark triangles as they are, light triangles on moved copies of
-// their points (point + value * move), and a wall of two triangles on each
-// edge between a light and a dark triangle. `out` holds the points of dark
-// triangles first, then the moved points (from index `firstMoved`), none
-// unused. `outLight` (when not null) gets one flag per triangle: 1 for the
-// moved triangles and walls. The light region must have at most one fan at
-// every point.
-void buildRelief(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &light,
-                 const std::vector<Vec3> &move, double value, Surface &out,
-                 std::vector<std::uint8_t> *outLight, int &firstMoved);
+// The nearest place on a surface (CGAL's AABB tree over its triangles).
+class Nearest {
+public:
+    explicit Nearest(const Surface &s);
+    ~Nearest();
+    Nearest(const Nearest &) = delete;
+    Nearest &operator=(const Nearest &) = delete;
+    // The point of the surface closest to `p`, and the unit normal of the
+    // triangle it lies on.
+    void closest(const Vec3 &p, Vec3 &point, Vec3 &normal) const;
+    double distance(const Vec3 &p) const;
 
-// The shell: the triangles flagged in `keep` as they are, their moved copies
-// turned to face the other way, and a wall on every edge of the kept region
-// (to an unkept triangle or to none). Points as buildRelief puts them.
+private:
+    struct Tree;
+    std::unique_ptr<Tree> tree_;
+};
+
+// Where the points of the triangles flagged in `sheet` go: point + value *
+// move, for every point of such a triangle (others are left as they are).
+std::vector<Vec3> movedPoints(const Surface &s, const std::vector<std::uint8_t> &sheet,
+                              const std::vector<Vec3> &move, double value);
+
+// Untangles the moved sheet where it folds. Moving every point along its
+// normal folds the sheet where the value exceeds the distance to a sharp
+// edge on the side it moves to (inward at a box's edge, outward in a
+// hollow's crease) or the radius of a curve: a moved triangle turns over
+// against its place on the surface, or two neighbours fold back on each
+// other. Around such triangles (and a growing ring of neighbours while folds
+// remain), each point is put repeatedly at the mean of its neighbours on the
+// sheet (points on the sheet's edge, of their neighbours along that edge)
+// and carried back to the value's distance from the surface on the side
+// `sign` says (`nearest` is the surface's). Gives up after a bounded number
+// of rounds; the checks judge the result either way. Returns the number of
+// points it moved (0 when nothing folds).
+long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &sheet,
+              double value, double sign, const std::function<const Nearest &()> &nearest,
+              std::vector<Vec3> &moved);
+
+// The relief: dark triangles as they are, light triangles on their moved
+// points (`moved`, one per point of `s`), and a wall of two triangles on
+// each edge between a light and a dark triangle. `out` holds the points of
+// dark triangles first, then the moved points (from index `firstMoved`),
+// none unused. `outLight` (when not null) gets one flag per triangle: 1 for
+// the moved triangles and walls. The light region must have at most one fan
+// at every point.
+void buildRelief(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &light,
+                 const std::vector<Vec3> &moved, Surface &out, std::vector<std::uint8_t> *outLight,
+                 int &firstMoved);
+
+// The shell: the triangles flagged in `keep` as they are, their copies on the
+// moved points turned to face the other way, and a wall on every edge of the
+// kept region (to an unkept triangle or to none). Points as buildRelief puts
+// them.
 void buildShell(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &keep,
-                const std::vector<Vec3> &move, double value, Surface &out, int &firstMoved);
+                const std::vector<Vec3> &moved, Surface &out, int &firstMoved);
 
 // The outcome of checking a result.
 struct CheckOutcome {
@@ -95,8 +136,8 @@ CheckOutcome checkSolid(const Surface &s, bool mustClose);
 double enclosedVolume(const Surface &s);
 
 // The distance from each point of `result` from index `firstMoved` on to the
-// surface `base`: the lowest and highest. No moved point: both 0.
-void measureMoves(const Surface &base, const Surface &result, int firstMoved, double &low,
+// surface of `nearest`: the lowest and highest. No moved point: both 0.
+void measureMoves(const Nearest &nearest, const Surface &result, int firstMoved, double &low,
                   double &high);
 
 // "(x, y, z)" with four significant digits: where a message points to.
