@@ -142,8 +142,8 @@ double roundDown(double x, int digits, std::string &text) {
 using Attempt = std::function<bool(double value, std::string &why)>;
 
 // The asked value failed with `why`: finds the largest value that works
-// (halving, then bisection to 1%, then rounded down to three digits and
-// tried again) and writes the refusal naming it.
+// (halving, then bisection to 1%, then rounded down to three or two digits
+// and tried again) and writes the refusal naming it.
 void refuseTooLarge(double asked, const std::string &firstWhy, const Naming &name,
                     const Attempt &attempt, SolidReport &r, std::string &error) {
     std::string why;
@@ -170,10 +170,19 @@ void refuseTooLarge(double asked, const std::string &firstWhy, const Naming &nam
         else
             hi = mid;
     }
+    // A round number below `lo` that works, three digits or two; near the
+    // limit a smaller value can fail where a larger one works, so each is
+    // tried, and `lo` itself named when neither does.
     std::string text;
-    double named = roundDown(lo, 3, text);
-    if (named != lo && !attempt(named, why)) {
-        named = lo;
+    bool found = false;
+    for (int digits : {3, 2}) {
+        const double named = roundDown(lo, digits, text);
+        if (named == lo || attempt(named, why)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
         text = formatValue(lo);
         if (std::strtod(text.c_str(), nullptr) > lo) {
             char exact[64];

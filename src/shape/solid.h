@@ -49,8 +49,8 @@
 // fails and a smaller one works (too deep for the object's curvature or thin
 // parts), the function tries smaller values (halving, then bisection to 1%),
 // and refuses with the largest value found that works, rounded down to three
-// digits and itself checked, named in the error and in
-// `report.largestWorking`.
+// digits (or two, or not at all, whichever is the first that itself passes
+// the checks), named in the error and in `report.largestWorking`.
 #ifndef ZORVIK_SHAPE_SOLID_H
 #define ZORVIK_SHAPE_SOLID_H
 

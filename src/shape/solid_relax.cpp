@@ -33,6 +33,15 @@ constexpr double kFoldTurn = M_PI / 3;
 // over at the start beyond which the fold is not local (the value is beyond
 // the object's size there) and nothing is tried.
 constexpr int kRounds = 30, kSteps = 8, kStale = 2;
+// Carrying back costs a search of the surface: at most this many times the
+// sheet's points per untangling, so that a value far beyond what the object
+// takes fails quickly (the search for the largest value tries many).
+constexpr long kCarryBudget = 25;
+// Tries at carrying a point back (each a search for the nearest place), and
+// the share of the loose points still moving after them beyond which the
+// value cannot be reached there.
+constexpr int kCarryTries = 6;
+constexpr double kMostStuck = 0.1;
 // The most rings of neighbours the first loose region reaches.
 constexpr int kMostRings = 40;
 constexpr double kMostTurned = 0.5;
@@ -73,11 +82,20 @@ long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_
     findTangled();
     if (tangled.empty() || static_cast<double>(turned) > kMostTurned * sheetTriangles) return 0;
 
+    long sheetPoints = 0;
+    {
+        std::vector<std::uint8_t> on(np, 0);
+        for (int i = 0; i < nt; ++i)
+            if (sheet[i])
+                for (int v : s.triangles[i]) sheetPoints += on[v] == 0, on[v] = 1;
+    }
     const Nearest &near = nearest();
     // The value's distance from the surface, on the side `sign` says:
     // repeated, since the nearest place can change once the point moves.
+    long carried = 0, stuck = 0;  // carried back, and of those still moving after the last try
     auto carryBack = [&](Vec3 x) {
-        for (int k = 0; k < 6; ++k) {
+        ++carried;
+        for (int k = 0; k < kCarryTries; ++k) {
             Vec3 c, n;
             near.closest(x, c, n);
             Vec3 d = sub(x, c);
@@ -89,8 +107,9 @@ long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_
             const Vec3 y{c[0] + value * d[0], c[1] + value * d[1], c[2] + value * d[2]};
             const double step = norm(sub(y, x));
             x = y;
-            if (step < 1e-9 * value) break;
+            if (step < 1e-9 * value) return x;
         }
+        ++stuck;
         return x;
     };
 
@@ -142,7 +161,8 @@ long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_
     std::size_t best = tangled.size();
     std::vector<Vec3> bestMoved;  // the loose points when fewest were tangled
     int stale = 0;
-    for (int round = 0; round < kRounds && !tangled.empty(); ++round) {
+    for (int round = 0; round < kRounds && !tangled.empty() && carried < kCarryBudget * sheetPoints;
+         ++round) {
         for (int i : tangled)
             for (int v : s.triangles[i]) loosen(v);
         for (int ring = 0; ring < (round == 0 ? firstRings : 1); ++ring) {
@@ -162,7 +182,7 @@ long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_
         // Each step puts every loose point at the mean of its neighbours
         // (in place, so that the evening runs through the region quickly)
         // and carries it back to the value's distance.
-        for (int step = 0; step < kSteps; ++step)
+        for (int step = 0; step < kSteps && stuck <= kMostStuck * looseList.size(); ++step)
             for (std::size_t j = 0; j < looseList.size(); ++j) {
                 const int v = looseList[j], from = nbStart[j], to = nbStart[j + 1];
                 if (from == to) continue;
@@ -172,6 +192,9 @@ long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_
                 for (double &x : mean) x /= to - from;
                 moved[v] = carryBack(mean);
             }
+        // Points that find no place at the value's distance: the value is
+        // beyond the object's size or curvature there, nothing to untangle.
+        if (stuck > kMostStuck * looseList.size()) break;
         findTangled();
         if (tangled.size() < best) {
             best = tangled.size();
