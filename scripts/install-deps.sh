@@ -10,7 +10,8 @@ pkgs="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
       googletest libgtest-dev libgmock-dev libbenchmark-dev libomp-dev
       valgrind
       libassimp-dev libcgal-dev libcli11-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
-      parallel ffmpeg help2man man-db dpkg-dev file lintian"
+      parallel ffmpeg help2man man-db dpkg-dev file lintian
+      prusa-slicer"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
