@@ -30,9 +30,10 @@
 // - Where that folds the moved copy of the region over itself (inward past a
 //   sharp edge, outward in a hollow's crease, once the value exceeds the
 //   distance of a point to that edge), the points around the fold are
-//   evened out over the moved copy (each to the mean of its neighbours,
-//   points on the region's border along the border) and put back at the
-//   value's distance from the surface, until it no longer folds:
+//   evened out over the moved copy (each to the mean of its neighbours;
+//   a point on the region's border moves by the mean of its neighbours'
+//   moves along the border, so the border keeps its shape) and put back at
+//   the value's distance from the surface, until it no longer folds:
 //   `untangled` in the report counts them. Their distance from the surface
 //   stays the value; the walls at the border may lean along the border.
 //

@@ -84,8 +84,8 @@ std::vector<Vec3> movedPoints(const Surface &s, const std::vector<std::uint8_t> 
 // against its place on the surface, or two neighbours fold back on each
 // other. Around such triangles (and a growing ring of neighbours while folds
 // remain), each point is put repeatedly at the mean of its neighbours on the
-// sheet (points on the sheet's edge, of their neighbours along that edge)
-// and carried back to the value's distance from the surface on the side
+// sheet (a point on the sheet's edge moved by the mean move of its
+// neighbours along that edge) and carried back to the value's distance from the surface on the side
 // `sign` says (`nearest` is the surface's). Gives up after a bounded number
 // of rounds; the checks judge the result either way. Returns the number of
 // points it moved (0 when nothing folds).

@@ -149,6 +149,13 @@ long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_
         std::clamp(static_cast<int>(std::ceil(value / (edgeSum / static_cast<double>(edgeCount)))) + 1, 1,
                    kMostRings);
 
+    std::vector<std::uint8_t> onEdge(np, 0);
+    for (int i = 0; i < nt; ++i)
+        if (sheet[i])
+            for (int k = 0; k < 3; ++k) {
+                const int o = t.across[3 * i + k];
+                if (o < 0 || !sheet[o]) onEdge[s.triangles[i][k]] = onEdge[s.triangles[i][(k + 1) % 3]] = 1;
+            }
     std::vector<std::uint8_t> loose(np, 0);
     std::vector<int> looseList;
     auto loosen = [&](int v) {
@@ -186,10 +193,16 @@ long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_
             for (std::size_t j = 0; j < looseList.size(); ++j) {
                 const int v = looseList[j], from = nbStart[j], to = nbStart[j + 1];
                 if (from == to) continue;
-                Vec3 mean{0, 0, 0};
-                for (int e = from; e < to; ++e)
-                    for (int a = 0; a < 3; ++a) mean[a] += moved[nbList[e]][a];
-                for (double &x : mean) x /= to - from;
+                // On the sheet's edge, the mean of the neighbours' moves (so
+                // the edge keeps its shape, a wall's foot and top alike);
+                // inside, the mean of their places.
+                const bool edge = onEdge[v] != 0;
+                Vec3 mean = edge ? s.points[v] : Vec3{0, 0, 0};
+                for (int e = from; e < to; ++e) {
+                    const int u = nbList[e];
+                    for (int a = 0; a < 3; ++a)
+                        mean[a] += (moved[u][a] - (edge ? s.points[u][a] : 0)) / (to - from);
+                }
                 moved[v] = carryBack(mean);
             }
         // Points that find no place at the value's distance: the value is

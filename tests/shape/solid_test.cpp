@@ -466,8 +466,10 @@ TEST(Solid, ReliefOfAnOpenSurfaceKeepsItsHoles) {
 
 // Inward past a box's edges by several cells: the moved copy is evened out
 // where it would fold, and everything still stands the value from the box.
+// The border runs across the middle of a row of squares, so it zigzags
+// through their diagonals and over the box's upright edges.
 TEST(Solid, DeepIntoABoxPastItsEdges) {
-    const Painted p = solids::paintPlane(solids::box(20, 16, 12, 0.5), {0, 0, 1}, {0, 0, 1});
+    const Painted p = solids::paintPlane(solids::box(20, 16, 12, 0.5), {0, 0, 1.25}, {0, 0, 1});
     const double value = 3;  // six cells
     Painted out;
     SolidReport r;
