@@ -141,6 +141,32 @@ double roundDown(double x, int digits, std::string &text) {
 // `why` ("the lattice would cross itself near ...") when it does not.
 using Attempt = std::function<bool(double value, std::string &why)>;
 
+// One body of a result, built from the moved points: its surface, its light
+// flags (reliefs), the painted triangle each of its triangles comes from
+// (buildRelief's `source`), where its moved points start, and its check.
+struct Body {
+    const char *name = "";  // "the lattice": what would fail
+    bool closed = true;     // must be closed and bound a volume
+    Surface surface;
+    std::vector<std::uint8_t> light;
+    std::vector<int> source;
+    int firstMoved = 0;
+    CheckOutcome check;
+};
+
+// How a mode makes its result: which triangles' points move, which way, and
+// how its bodies are built from the moved points.
+struct Shaping {
+    const Painted &in;
+    Prepared &p;
+    std::vector<std::uint8_t> sheet;
+    double sign = 1;
+    std::vector<Vec3> move;
+    std::function<void(const std::vector<Vec3> &moved, std::vector<Body> &bodies)> build;
+    std::vector<Body> bodies;
+    std::vector<Vec3> moved;
+};
+
 // The asked value failed with `why`: finds the largest value that works
 // (halving, then bisection to 1%, then rounded down to three or two digits
 // and tried again) and writes the refusal naming it.
@@ -205,6 +231,90 @@ bool positiveValue(double v, const Naming &name, std::string &error) {
     return false;
 }
 
+// Crossings found by a check that are handed back to the untangling: only a
+// few places (more is a part too thin, not a fold), at most this many more
+// passes.
+constexpr int kMostCrossings = 400, kRepasses = 2;
+
+// Moves the points by `value`, untangles, builds and checks every body;
+// where a body crosses itself in a few places, untangles around those
+// triangles and tries again. Returns whether every body passed; fills `why`
+// when not.
+bool tryValue(Shaping &sh, double value, SolidReport &r, std::string &why) {
+    ++r.tries;
+    const Surface &s = sh.in.surface;
+    const std::function<const Nearest &()> near = [&]() -> const Nearest & { return sh.p.near(); };
+    auto tb = Clock::now();
+    sh.moved = movedPoints(s, sh.sheet, sh.move, value);
+    std::vector<int> seeds;
+    untangle(s, sh.p.topo, sh.sheet, value, sh.sign, near, seeds, sh.moved);
+    for (int pass = 0;; ++pass) {
+        sh.build(sh.moved, sh.bodies);
+        r.secondsBuild += since(tb);
+        auto tc = Clock::now();
+        std::vector<std::pair<int, int>> crossing;
+        const Body *failed = nullptr;
+        for (Body &b : sh.bodies) {
+            b.check = checkSolid(b.surface, b.closed, &crossing, kMostCrossings);
+            if (!b.check.ok) {
+                failed = &b;
+                break;
+            }
+        }
+        r.secondsCheck += since(tc);
+        if (failed == nullptr) return true;
+        why = describe(failed->check, failed->name);
+        if (pass == kRepasses || failed->check.fault != CheckOutcome::crossesItself ||
+            static_cast<int>(crossing.size()) >= kMostCrossings)
+            return false;
+        seeds.clear();
+        for (const auto &[f, g] : crossing)
+            for (int face : {f, g})
+                if (failed->source[face] >= 0) seeds.push_back(failed->source[face]);
+        if (seeds.empty()) return false;
+        tb = Clock::now();
+        untangle(s, sh.p.topo, sh.sheet, value, sh.sign, near, seeds, sh.moved);
+    }
+}
+
+// Runs the shaping at `value`, or refuses with the largest value that works;
+// on success fills the report's checks, volumes, moves and times from the
+// bodies.
+bool shapeOrRefuse(Shaping &sh, double value, const Naming &name, SolidReport &r, std::string &error) {
+    std::string why;
+    const Attempt attempt = [&](double v, std::string &w) { return tryValue(sh, v, r, w); };
+    if (!attempt(value, why)) {
+        if (!inputFault(sh.in, sh.p, error)) refuseTooLarge(value, why, name, attempt, r, error);
+        sh.bodies.clear();
+        return false;
+    }
+    auto tm = Clock::now();
+    const Body &first = sh.bodies.front();
+    r.checks = first.check.checks;
+    r.volume = first.check.volume;
+    if (sh.bodies.size() > 1) r.volumeRest = sh.bodies[1].check.volume;
+    if (sh.p.closed) r.volumeIn = enclosedVolume(sh.in.surface);
+    r.moved = static_cast<long>(first.surface.points.size()) - first.firstMoved;
+    measureMoves(sh.p.near(), first.surface, first.firstMoved, r.moveLow, r.moveHigh);
+    // Points the untangling moved off their plain move.
+    const Surface &s = sh.in.surface;
+    std::vector<std::uint8_t> onSheet(s.points.size(), 0);
+    for (std::size_t i = 0; i < s.triangles.size(); ++i)
+        if (sh.sheet[i])
+            for (int v : s.triangles[i]) onSheet[v] = 1;
+    for (std::size_t v = 0; v < s.points.size(); ++v) {
+        if (!onSheet[v]) continue;
+        for (int a = 0; a < 3; ++a)
+            if (sh.moved[v][a] != s.points[v][a] + value * sh.move[v][a]) {
+                ++r.untangled;
+                break;
+            }
+    }
+    for (const Body &b : sh.bodies) r.trianglesOut += static_cast<long>(b.surface.triangles.size());
+    r.secondsMeasure = since(tm);
+    return true;
+}
+
 bool relief(const Painted &in, double depth, double sign, const Naming &name, Painted &out,
             SolidReport &r, std::string &error) {
     r = SolidReport{};
@@ -213,46 +323,18 @@ bool relief(const Painted &in, double depth, double sign, const Naming &name, Pa
     auto t0 = Clock::now();
     Prepared p;
     if (!prepare(in, name, p, r, error)) return false;
-    const std::vector<Vec3> move = unitMoves(in.surface, p.topo, sign);
-    r.secondsPrepare = since(t0);
-
-    Painted built;
-    int firstMoved = 0;
-    long untangled = 0;
-    CheckOutcome kept;
-    const std::function<const Nearest &()> nearFn = [&]() -> const Nearest & { return p.near(); };
-    const Attempt attempt = [&](double value, std::string &why) {
-        ++r.tries;
-        auto tb = Clock::now();
-        std::vector<Vec3> moved = movedPoints(in.surface, p.light, move, value);
-        untangled = untangle(in.surface, p.topo, p.light, value, sign, nearFn, moved);
-        buildRelief(in.surface, p.topo, p.light, moved, built.surface, &built.light, firstMoved);
-        r.secondsBuild += since(tb);
-        auto tc = Clock::now();
-        const CheckOutcome c = checkSolid(built.surface, p.closed);
-        r.secondsCheck += since(tc);
-        if (!c.ok) {
-            why = describe(c, name.body);
-            return false;
-        }
-        kept = c;
-        r.untangled = untangled;
-        return true;
+    Shaping sh{in, p, p.light, sign, unitMoves(in.surface, p.topo, sign), {}, {}, {}};
+    sh.bodies.resize(1);
+    sh.bodies[0].name = name.body;
+    sh.bodies[0].closed = p.closed;
+    sh.build = [&](const std::vector<Vec3> &moved, std::vector<Body> &bodies) {
+        Body &b = bodies[0];
+        buildRelief(in.surface, p.topo, p.light, moved, b.surface, &b.light, &b.source, b.firstMoved);
     };
-    std::string why;
-    if (!attempt(depth, why)) {
-        if (!inputFault(in, p, error)) refuseTooLarge(depth, why, name, attempt, r, error);
-        return false;
-    }
-    auto tm = Clock::now();
-    r.checks = kept.checks;
-    r.volume = kept.volume;
-    if (p.closed) r.volumeIn = enclosedVolume(in.surface);
-    r.moved = static_cast<long>(built.surface.points.size()) - firstMoved;
-    measureMoves(p.near(), built.surface, firstMoved, r.moveLow, r.moveHigh);
-    r.trianglesOut = static_cast<long>(built.surface.triangles.size());
-    r.secondsMeasure = since(tm);
-    out = std::move(built);
+    r.secondsPrepare = since(t0);
+    if (!shapeOrRefuse(sh, depth, name, r, error)) return false;
+    out.surface = std::move(sh.bodies[0].surface);
+    out.light = std::move(sh.bodies[0].light);
     return true;
 }
 
@@ -309,47 +391,17 @@ bool latticeSolid(const Painted &in, const LatticeOptions &o, Painted &out, Soli
                 " (the largest has " + formatValue(largest) + ")";
         return false;
     }
-    const std::vector<Vec3> move = unitMoves(in.surface, p.topo, -1);
-    r.secondsPrepare = since(t0);
-
-    Surface built;
-    int firstMoved = 0;
-    long untangled = 0;
-    CheckOutcome kept;
-    const std::function<const Nearest &()> nearFn = [&]() -> const Nearest & { return p.near(); };
-    const Attempt attempt = [&](double value, std::string &why) {
-        ++r.tries;
-        auto tb = Clock::now();
-        std::vector<Vec3> moved = movedPoints(in.surface, keep, move, value);
-        untangled = untangle(in.surface, p.topo, keep, value, -1, nearFn, moved);
-        buildShell(in.surface, p.topo, keep, moved, built, firstMoved);
-        r.secondsBuild += since(tb);
-        auto tc = Clock::now();
-        const CheckOutcome c = checkSolid(built, true);
-        r.secondsCheck += since(tc);
-        if (!c.ok) {
-            why = describe(c, name.body);
-            return false;
-        }
-        kept = c;
-        r.untangled = untangled;
-        return true;
+    Shaping sh{in, p, keep, -1, unitMoves(in.surface, p.topo, -1), {}, {}, {}};
+    sh.bodies.resize(1);
+    sh.bodies[0].name = name.body;
+    sh.build = [&](const std::vector<Vec3> &moved, std::vector<Body> &bodies) {
+        Body &b = bodies[0];
+        buildShell(in.surface, p.topo, keep, moved, b.surface, &b.source, b.firstMoved);
     };
-    std::string why;
-    if (!attempt(o.thickness, why)) {
-        if (!inputFault(in, p, error)) refuseTooLarge(o.thickness, why, name, attempt, r, error);
-        return false;
-    }
-    auto tm = Clock::now();
-    r.checks = kept.checks;
-    r.volume = kept.volume;
-    if (p.closed) r.volumeIn = enclosedVolume(in.surface);
-    r.moved = static_cast<long>(built.points.size()) - firstMoved;
-    measureMoves(p.near(), built, firstMoved, r.moveLow, r.moveHigh);
-    r.trianglesOut = static_cast<long>(built.triangles.size());
-    r.secondsMeasure = since(tm);
-    out.light.assign(built.triangles.size(), 1);
-    out.surface = std::move(built);
+    r.secondsPrepare = since(t0);
+    if (!shapeOrRefuse(sh, o.thickness, name, r, error)) return false;
+    out.surface = std::move(sh.bodies[0].surface);
+    out.light.assign(out.surface.triangles.size(), 1);
     return true;
 }
 
@@ -384,54 +436,19 @@ bool splitSolid(const Painted &in, double depth, Surface &light, Surface &rest, 
     const Pieces pieces = lightPieces(in.surface, p.topo, p.light);
     std::vector<std::uint8_t> keep(p.light.size(), 0);
     countPieces(pieces, 0, keep, r);
-    const std::vector<Vec3> move = unitMoves(in.surface, p.topo, -1);
-    r.secondsPrepare = since(t0) - r.secondsCheck;
-
-    Surface shell, other;
-    int shellMoved = 0, otherMoved = 0;
-    long untangled = 0;
-    CheckOutcome keptShell, keptOther;
-    const std::function<const Nearest &()> nearFn = [&]() -> const Nearest & { return p.near(); };
-    const Attempt attempt = [&](double value, std::string &why) {
-        ++r.tries;
-        auto tb = Clock::now();
-        std::vector<Vec3> moved = movedPoints(in.surface, keep, move, value);
-        untangled = untangle(in.surface, p.topo, keep, value, -1, nearFn, moved);
-        buildShell(in.surface, p.topo, keep, moved, shell, shellMoved);
-        buildRelief(in.surface, p.topo, p.light, moved, other, nullptr, otherMoved);
-        r.secondsBuild += since(tb);
-        auto tc = Clock::now();
-        const CheckOutcome a = checkSolid(shell, true);
-        const CheckOutcome b = a.ok ? checkSolid(other, true) : CheckOutcome{};
-        r.secondsCheck += since(tc);
-        if (!a.ok) {
-            why = describe(a, "the light shell");
-            return false;
-        }
-        if (!b.ok) {
-            why = describe(b, "the rest of the object");
-            return false;
-        }
-        keptShell = a;
-        keptOther = b;
-        r.untangled = untangled;
-        return true;
+    Shaping sh{in, p, keep, -1, unitMoves(in.surface, p.topo, -1), {}, {}, {}};
+    sh.bodies.resize(2);
+    sh.bodies[0].name = "the light shell";
+    sh.bodies[1].name = "the rest of the object";
+    sh.build = [&](const std::vector<Vec3> &moved, std::vector<Body> &bodies) {
+        buildShell(in.surface, p.topo, keep, moved, bodies[0].surface, &bodies[0].source,
+                   bodies[0].firstMoved);
+        buildRelief(in.surface, p.topo, keep, moved, bodies[1].surface, nullptr, &bodies[1].source,
+                    bodies[1].firstMoved);
     };
-    std::string why;
-    if (!attempt(depth, why)) {
-        refuseTooLarge(depth, why, name, attempt, r, error);
-        return false;
-    }
-    auto tm = Clock::now();
-    r.checks = keptShell.checks;
-    r.volume = keptShell.volume;
-    r.volumeRest = keptOther.volume;
-    r.volumeIn = enclosedVolume(in.surface);
-    r.moved = static_cast<long>(shell.points.size()) - shellMoved;
-    measureMoves(p.near(), shell, shellMoved, r.moveLow, r.moveHigh);
-    r.trianglesOut = static_cast<long>(shell.triangles.size() + other.triangles.size());
-    r.secondsMeasure = since(tm);
-    light = std::move(shell);
-    rest = std::move(other);
+    r.secondsPrepare = since(t0) - r.secondsCheck;
+    if (!shapeOrRefuse(sh, depth, name, r, error)) return false;
+    light = std::move(sh.bodies[0].surface);
+    rest = std::move(sh.bodies[1].surface);
     return true;
 }

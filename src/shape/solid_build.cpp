@@ -310,7 +310,7 @@ void layOut(const Surface &s, const std::vector<std::uint8_t> &baseUsed,
 
 void buildRelief(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &light,
                  const std::vector<Vec3> &moved, Surface &out, std::vector<std::uint8_t> *outLight,
-                 int &firstMoved) {
+                 std::vector<int> *source, int &firstMoved) {
     const int nt = static_cast<int>(s.triangles.size()), np = static_cast<int>(s.points.size());
     std::vector<std::uint8_t> baseUsed(np, 0), movedUsed(np, 0);
     for (int i = 0; i < nt; ++i)
@@ -319,16 +319,18 @@ void buildRelief(const Surface &s, const Topology &t, const std::vector<std::uin
     layOut(s, baseUsed, movedUsed, moved, out, l, firstMoved);
     out.triangles.clear();
     if (outLight != nullptr) outLight->clear();
-    auto emit = [&](int a, int b, int c, std::uint8_t flag) {
+    if (source != nullptr) source->clear();
+    auto emit = [&](int a, int b, int c, std::uint8_t flag, int from) {
         out.triangles.push_back({a, b, c});
         if (outLight != nullptr) outLight->push_back(flag);
+        if (source != nullptr) source->push_back(from);
     };
     for (int i = 0; i < nt; ++i) {
         const auto &c = s.triangles[i];
         if (light[i])
-            emit(l.moved[c[0]], l.moved[c[1]], l.moved[c[2]], 1);
+            emit(l.moved[c[0]], l.moved[c[1]], l.moved[c[2]], 1, i);
         else
-            emit(l.base[c[0]], l.base[c[1]], l.base[c[2]], 0);
+            emit(l.base[c[0]], l.base[c[1]], l.base[c[2]], 0, -1);
     }
     // A wall on the light triangle's edge a -> b, whose dark neighbour runs
     // b -> a: the quad a, b, b', a' in the light triangle's turning sense.
@@ -339,14 +341,15 @@ void buildRelief(const Surface &s, const Topology &t, const std::vector<std::uin
             const int o = t.across[3 * i + k];
             if (o < 0 || light[o]) continue;
             const int a = c[k], b = c[(k + 1) % 3];
-            emit(l.base[a], l.base[b], l.moved[b], 1);
-            emit(l.base[a], l.moved[b], l.moved[a], 1);
+            emit(l.base[a], l.base[b], l.moved[b], 1, i);
+            emit(l.base[a], l.moved[b], l.moved[a], 1, i);
         }
     }
 }
 
 void buildShell(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &keep,
-                const std::vector<Vec3> &moved, Surface &out, int &firstMoved) {
+                const std::vector<Vec3> &moved, Surface &out, std::vector<int> *source,
+                int &firstMoved) {
     const int nt = static_cast<int>(s.triangles.size()), np = static_cast<int>(s.points.size());
     std::vector<std::uint8_t> used(np, 0);
     for (int i = 0; i < nt; ++i)
@@ -355,11 +358,16 @@ void buildShell(const Surface &s, const Topology &t, const std::vector<std::uint
     Layout l;
     layOut(s, used, used, moved, out, l, firstMoved);
     out.triangles.clear();
+    if (source != nullptr) source->clear();
+    auto emit = [&](int a, int b, int c, int from) {
+        out.triangles.push_back({a, b, c});
+        if (source != nullptr) source->push_back(from);
+    };
     for (int i = 0; i < nt; ++i) {
         if (!keep[i]) continue;
         const auto &c = s.triangles[i];
-        out.triangles.push_back({l.base[c[0]], l.base[c[1]], l.base[c[2]]});
-        out.triangles.push_back({l.moved[c[0]], l.moved[c[2]], l.moved[c[1]]});
+        emit(l.base[c[0]], l.base[c[1]], l.base[c[2]], -1);
+        emit(l.moved[c[0]], l.moved[c[2]], l.moved[c[1]], i);
     }
     // A wall on the kept triangle's edge a -> b: the quad b, a, a', b', which
     // runs the edge b -> a and the inside's copy a' -> b', cut along the
@@ -372,8 +380,8 @@ void buildShell(const Surface &s, const Topology &t, const std::vector<std::uint
             const int o = t.across[3 * i + k];
             if (o >= 0 && keep[o]) continue;
             const int a = c[k], b = c[(k + 1) % 3];
-            out.triangles.push_back({l.base[a], l.moved[b], l.base[b]});
-            out.triangles.push_back({l.base[a], l.moved[a], l.moved[b]});
+            emit(l.base[a], l.moved[b], l.base[b], i);
+            emit(l.base[a], l.moved[a], l.moved[b], i);
         }
     }
 }

@@ -81,7 +81,8 @@ std::string place(const Vec3 &p) {
     return text;
 }
 
-CheckOutcome checkSolid(const Surface &s, bool mustClose) {
+CheckOutcome checkSolid(const Surface &s, bool mustClose, std::vector<std::pair<int, int>> *crossingOut,
+                        int most) {
     CheckOutcome o;
     o.checks.manifold = isOrientedManifold(s);
     if (!o.checks.manifold) {
@@ -99,11 +100,19 @@ CheckOutcome checkSolid(const Surface &s, bool mustClose) {
         o.fault = CheckOutcome::notManifold;
         return o;
     }
+    // The mesh's faces are the soup's triangles in order.
     std::vector<std::pair<Mesh::Face_index, Mesh::Face_index>> crossing;
-    PMP::self_intersections(m, std::back_inserter(crossing), CGAL::parameters::maximum_number(1));
+    PMP::self_intersections(m, std::back_inserter(crossing),
+                            CGAL::parameters::maximum_number(
+                                static_cast<unsigned>(crossingOut != nullptr ? std::max(most, 1) : 1)));
     if (!crossing.empty()) {
         o.fault = CheckOutcome::crossesItself;
         o.where = centre(m, crossing.front().first);
+        if (crossingOut != nullptr) {
+            crossingOut->clear();
+            for (const auto &[f, g] : crossing)
+                crossingOut->push_back({static_cast<int>(f.idx()), static_cast<int>(g.idx())});
+        }
         return o;
     }
     o.checks.noSelfIntersection = true;

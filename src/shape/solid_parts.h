@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shape/solid.h"
@@ -89,27 +90,32 @@ std::vector<Vec3> movedPoints(const Surface &s, const std::vector<std::uint8_t> 
 // `sign` says (`nearest` is the surface's). Gives up after a bounded number
 // of rounds; the checks judge the result either way. Returns the number of
 // points it moved (0 when nothing folds).
+// `seeds` are sheet triangles to treat as tangled from the start (those a
+// check found crossing).
 long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &sheet,
               double value, double sign, const std::function<const Nearest &()> &nearest,
-              std::vector<Vec3> &moved);
+              const std::vector<int> &seeds, std::vector<Vec3> &moved);
 
 // The relief: dark triangles as they are, light triangles on their moved
 // points (`moved`, one per point of `s`), and a wall of two triangles on
 // each edge between a light and a dark triangle. `out` holds the points of
 // dark triangles first, then the moved points (from index `firstMoved`),
 // none unused. `outLight` (when not null) gets one flag per triangle: 1 for
-// the moved triangles and walls. The light region must have at most one fan
-// at every point.
+// the moved triangles and walls. `source` (when not null) gets one entry
+// per triangle of `out`: the triangle of `s` that a moved triangle copies or a
+// wall stands on, -1 for those that stay. The light region must have at most
+// one fan at every point.
 void buildRelief(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &light,
                  const std::vector<Vec3> &moved, Surface &out, std::vector<std::uint8_t> *outLight,
-                 int &firstMoved);
+                 std::vector<int> *source, int &firstMoved);
 
 // The shell: the triangles flagged in `keep` as they are, their copies on the
 // moved points turned to face the other way, and a wall on every edge of the
-// kept region (to an unkept triangle or to none). Points as buildRelief puts
-// them.
+// kept region (to an unkept triangle or to none). Points and `source` as
+// buildRelief gives them.
 void buildShell(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &keep,
-                const std::vector<Vec3> &moved, Surface &out, int &firstMoved);
+                const std::vector<Vec3> &moved, Surface &out, std::vector<int> *source,
+                int &firstMoved);
 
 // The outcome of checking a result.
 struct CheckOutcome {
@@ -128,8 +134,10 @@ std::string describe(const CheckOutcome &c, const std::string &body, bool would 
 
 // Checks `s` as the manual of solid.h lists: always manifold and free of
 // self-intersection; when `mustClose`, also closed and bounding a volume of
-// positive size.
-CheckOutcome checkSolid(const Surface &s, bool mustClose);
+// positive size. When it crosses itself and `crossing` is not null, that
+// gets up to `most` pairs of crossing triangles (indices into `s`).
+CheckOutcome checkSolid(const Surface &s, bool mustClose,
+                        std::vector<std::pair<int, int>> *crossing = nullptr, int most = 1);
 
 // The enclosed volume of a closed oriented surface (signed: positive when it
 // faces outward).

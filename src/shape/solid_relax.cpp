@@ -50,12 +50,13 @@ constexpr double kMostTurned = 0.5;
 
 long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &sheet,
               double value, double sign, const std::function<const Nearest &()> &nearest,
-              std::vector<Vec3> &moved) {
+              const std::vector<int> &seeds, std::vector<Vec3> &moved) {
     const int nt = static_cast<int>(s.triangles.size()), np = static_cast<int>(s.points.size());
     long sheetTriangles = 0;
     for (int i = 0; i < nt; ++i) sheetTriangles += sheet[i] != 0;
 
     std::vector<int> tangled;
+    bool firstLook = true;  // the seeds count as tangled only at the start
     long turned = 0;  // of the tangled, those turned over against their place
     auto findTangled = [&]() {
         tangled.clear();
@@ -76,6 +77,10 @@ long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_
                 if (turnMoved > turnBase + kFoldTurn) mark[i] = mark[o] = 1;
             }
         }
+        if (firstLook)
+            for (int i : seeds)
+                if (sheet[i]) mark[i] = 1;
+        firstLook = false;
         for (int i = 0; i < nt; ++i)
             if (mark[i]) tangled.push_back(i);
     };
