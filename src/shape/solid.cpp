@@ -248,6 +248,7 @@ bool tryValue(Shaping &sh, double value, SolidReport &r, std::string &why) {
     sh.moved = movedPoints(s, sh.sheet, sh.move, value);
     std::vector<int> seeds;
     untangle(s, sh.p.topo, sh.sheet, value, sh.sign, near, seeds, sh.moved);
+    settleDistances(s, sh.sheet, value, sh.sign, sh.p.near(), sh.moved);
     for (int pass = 0;; ++pass) {
         sh.build(sh.moved, sh.bodies);
         r.secondsBuild += since(tb);

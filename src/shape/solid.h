@@ -36,6 +36,12 @@
 //   the value's distance from the surface, until it no longer folds:
 //   `untangled` in the report counts them. Their distance from the surface
 //   stays the value; the walls at the border may lean along the border.
+// - Any other moved point that another part of the surface comes closer to
+//   than the value (off it by more than half a percent) is carried back to
+//   the value's distance from its nearest place; one that finds no such
+//   place (a part thinner than the value) stays where it is, and the checks
+//   judge. So every moved point stands the value from the surface except in
+//   parts too thin for it, and `moveLow` / `moveHigh` say how far they do.
 //
 // The checks of every result, before anything is returned:
 // - manifold: an oriented 2-manifold (as above);
@@ -89,8 +95,8 @@ struct SolidReport {
 
     // The distance from each moved point to the painted surface, lowest and
     // highest: the relief's height or depth, the lattice's or shell's
-    // thickness. For smooth or convex surfaces both are the value asked for;
-    // lower where another part of the object comes closer than that.
+    // thickness. Both are the value asked for (to half a percent), but lower
+    // where a part of the object is thinner than that.
     double moveLow = 0, moveHigh = 0;
 
     double volumeIn = 0;    // volume the painted surface encloses (closed surfaces; 0 if open)

@@ -96,6 +96,22 @@ long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_
               double value, double sign, const std::function<const Nearest &()> &nearest,
               const std::vector<int> &seeds, std::vector<Vec3> &moved);
 
+// Carries `x` to the value's distance from the surface on the side `sign`
+// says: to its nearest place on the surface plus the value along the way
+// from there to `x` (along that triangle's normal when `x` lies on it or on
+// the wrong side), repeated while the nearest place changes. Returns false
+// when it has not settled after a few tries (no such place nearby: the value
+// is beyond the object's size or curvature there).
+bool carryToDistance(const Nearest &near, double value, double sign, Vec3 &x);
+
+// Carries back every moved point of the sheet whose distance from the
+// surface is off the value by more than half a percent (where another part
+// of the surface comes closer than the point's own fan: in hollows, near
+// edges), so that every moved point stands the value from the surface.
+// Points that find no such place keep theirs. Returns how many moved.
+long settleDistances(const Surface &s, const std::vector<std::uint8_t> &sheet, double value,
+                     double sign, const Nearest &near, std::vector<Vec3> &moved);
+
 // The relief: dark triangles as they are, light triangles on their moved
 // points (`moved`, one per point of `s`), and a wall of two triangles on
 // each edge between a light and a dark triangle. `out` holds the points of

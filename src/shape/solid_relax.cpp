@@ -42,11 +42,52 @@ constexpr long kCarryBudget = 25;
 // value cannot be reached there.
 constexpr int kCarryTries = 6;
 constexpr double kMostStuck = 0.1;
+// How far from the value a moved point's distance may be before
+// settleDistances carries it back.
+constexpr double kSettled = 0.005;
 // The most rings of neighbours the first loose region reaches.
 constexpr int kMostRings = 40;
 constexpr double kMostTurned = 0.5;
 
 }  // namespace
+
+bool carryToDistance(const Nearest &near, double value, double sign, Vec3 &x) {
+    for (int k = 0; k < kCarryTries; ++k) {
+        Vec3 c, n;
+        near.closest(x, c, n);
+        Vec3 d = sub(x, c);
+        const double len = norm(d);
+        if (!(len > 1e-12 * value) || sign * dot(d, n) < -1e-9 * len)
+            d = {sign * n[0], sign * n[1], sign * n[2]};
+        else
+            d = {d[0] / len, d[1] / len, d[2] / len};
+        const Vec3 y{c[0] + value * d[0], c[1] + value * d[1], c[2] + value * d[2]};
+        const double step = norm(sub(y, x));
+        x = y;
+        if (step < 1e-9 * value) return true;
+    }
+    return false;
+}
+
+long settleDistances(const Surface &s, const std::vector<std::uint8_t> &sheet, double value,
+                     double sign, const Nearest &near, std::vector<Vec3> &moved) {
+    std::vector<std::uint8_t> seen(s.points.size(), 0);
+    long settled = 0;
+    for (std::size_t i = 0; i < s.triangles.size(); ++i) {
+        if (!sheet[i]) continue;
+        for (int v : s.triangles[i]) {
+            if (seen[v]) continue;
+            seen[v] = 1;
+            if (std::fabs(near.distance(moved[v]) - value) <= kSettled * value) continue;
+            Vec3 x = moved[v];
+            if (carryToDistance(near, value, sign, x)) {
+                moved[v] = x;
+                ++settled;
+            }
+        }
+    }
+    return settled;
+}
 
 long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &sheet,
               double value, double sign, const std::function<const Nearest &()> &nearest,
@@ -100,21 +141,7 @@ long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_
     long carried = 0, stuck = 0;  // carried back, and of those still moving after the last try
     auto carryBack = [&](Vec3 x) {
         ++carried;
-        for (int k = 0; k < kCarryTries; ++k) {
-            Vec3 c, n;
-            near.closest(x, c, n);
-            Vec3 d = sub(x, c);
-            const double len = norm(d);
-            if (!(len > 1e-12 * value) || sign * dot(d, n) < -1e-9 * len)
-                d = {sign * n[0], sign * n[1], sign * n[2]};
-            else
-                d = {d[0] / len, d[1] / len, d[2] / len};
-            const Vec3 y{c[0] + value * d[0], c[1] + value * d[1], c[2] + value * d[2]};
-            const double step = norm(sub(y, x));
-            x = y;
-            if (step < 1e-9 * value) return x;
-        }
-        ++stuck;
+        if (!carryToDistance(near, value, sign, x)) ++stuck;
         return x;
     };
 
