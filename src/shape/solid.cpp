@@ -1,6 +1,7 @@
-// The solid modes: the checks of the painted surface, the search for the
-// largest value that works, and the reports. The constructions are in
-// solid_build.cpp, the checks in solid_check.cpp.
+// The solid modes: the checks of the painted surface, trying a value (move,
+// untangle, build, check), the search for the largest value that works, and
+// the reports. The constructions are in solid_build.cpp, the untangling in
+// solid_relax.cpp, the checks in solid_check.cpp.
 #include "shape/solid.h"
 
 #include <chrono>
