@@ -44,7 +44,9 @@ be picked as stripe initiators with the mouse; zorvik-batch runs without a
 window for scripts and exports the cells' levels, the mesh with the pattern
 as vertex colours, or a picture drawn off screen; zorvik-sweep maps the
 parameters with many zorvik-batch runs, here or over machines with GNU
-parallel, into a table and a labelled sheet of pictures.")
+parallel, into a table and a labelled sheet of pictures; zorvik-shape cuts a
+grown pattern along a smooth border into a two-colour 3MF for a two-extruder
+printer, or a coloured GLB, glTF, OBJ or PLY mesh.")
 # zorvik-sweep sets its sheet's labels in DejaVu Sans, and hands runs to other
 # machines through GNU parallel.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, parallel")

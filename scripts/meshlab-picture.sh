@@ -5,7 +5,7 @@
 # Usage: scripts/meshlab-picture.sh [path/to/zorvik-batch]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-batch=$(realpath "${1:-$root/build/src/batch/zorvik-batch}")
+batch=$(realpath "${1:-$root/build/bin/zorvik-batch}")
 command -v meshlab >/dev/null || { echo "meshlab is not installed (apt-get install meshlab)"; exit 1; }
 work=$(mktemp -d)
 xpid=""; mpid=""

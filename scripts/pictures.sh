@@ -4,13 +4,13 @@
 #   docs/stripes-random.png  random stripes
 #   docs/stripes-picked.png  stripes grown from two white and two black cells
 # Usage:
-#   scripts/pictures.sh [path/to/zorvik-batch]  (default: build/src/batch/zorvik-batch)
+#   scripts/pictures.sh [path/to/zorvik-batch]  (default: build/bin/zorvik-batch)
 # Environment: MESH (default examples/torus.ply), STEPS (default 5000),
 # SIZE (default 500x500), VIEW (default -40,0,0,1.5,0,0: the initial view
 # tilted 40 degrees about x, as four presses of 'w' leave it in zorvik).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-batch=$(realpath "${1:-$root/build/src/batch/zorvik-batch}")
+batch=$(realpath "${1:-$root/build/bin/zorvik-batch}")
 mesh=$(realpath "${MESH:-$root/examples/torus.ply}")
 steps=${STEPS:-5000}
 size=${SIZE:-500x500}

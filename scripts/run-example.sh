@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 ninja -C build zorvik
-exec build/src/shell/zorvik "${MESH:-examples/torus.ply}" "$@"
+exec build/bin/zorvik "${MESH:-examples/torus.ply}" "$@"

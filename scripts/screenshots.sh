@@ -3,14 +3,14 @@
 #   docs/window-random.png  random stripes (initiator count 0)
 #   docs/window-picked.png  stripes grown from two white and two black cells
 # Runs on a virtual X server of its own. Usage:
-#   scripts/screenshots.sh [path/to/zorvik]     (default: build/src/shell/zorvik)
+#   scripts/screenshots.sh [path/to/zorvik]     (default: build/bin/zorvik)
 # Environment: MESH (default examples/torus.ply), SECONDS_RUN (default 20).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${ZORVIK_IN_XVFB:-}" ]; then
   ZORVIK_IN_XVFB=1 exec "$root/tests/support/with-xvfb.sh" "$0" "$@"
 fi
-zorvik=$(realpath "${1:-$root/build/src/shell/zorvik}")
+zorvik=$(realpath "${1:-$root/build/bin/zorvik}")
 mesh=$(realpath "${MESH:-$root/examples/torus.ply}")
 run=${SECONDS_RUN:-20}
 [ -x "$zorvik" ] || { echo "no program at $zorvik (build it first)"; exit 1; }

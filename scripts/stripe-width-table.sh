@@ -13,8 +13,8 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
-prep=$build/src/prep/zorvik-prep
-batch=$build/src/batch/zorvik-batch
+prep=$build/bin/zorvik-prep
+batch=$build/bin/zorvik-batch
 for p in "$prep" "$batch"; do
   [ -x "$p" ] || { echo "no program at $p (build it first)"; exit 1; }
 done

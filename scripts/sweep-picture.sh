@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/src/sweep/zorvik-sweep" "$root/examples/torus.ply" --vary Ds=0.1:0.4:5 \
+"$build/bin/zorvik-sweep" "$root/examples/torus.ply" --vary Ds=0.1:0.4:5 \
     --vary Dg=0.01:0.09:5 -n 5000 -j 2 --size 160x160 --view -40,0,0,1.5,0,0 \
-    -o "$work/ds-dg" --batch "$build/src/batch/zorvik-batch"
+    -o "$work/ds-dg"
 cp "$work/ds-dg/sheet.png" "$root/docs/sweep-ds-dg.png"

@@ -1,5 +1,7 @@
 #include "bands/bands.h"
 
+#include "surface/vec3.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -28,25 +30,14 @@ namespace {
 
 constexpr int kBins = 256;
 
-double distance(int a, int b) {
-    double s = 0;
-    for (int k = 0; k < 3; ++k) {
-        const double d = static_cast<double>(vertices[a][k]) - vertices[b][k];
-        s += d * d;
-    }
-    return std::sqrt(s);
-}
+// Vertex v of the store, in double.
+Vec3 at(int v) { return {vertices[v][0], vertices[v][1], vertices[v][2]}; }
+
+double distance(int a, int b) { return ::distance(at(a), at(b)); }
 
 double cellArea(int i) {
     const int *c = faces[i];
-    double u[3], v[3];
-    for (int k = 0; k < 3; ++k) {
-        u[k] = static_cast<double>(vertices[c[1]][k]) - vertices[c[0]][k];
-        v[k] = static_cast<double>(vertices[c[2]][k]) - vertices[c[0]][k];
-    }
-    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                         u[0] * v[1] - u[1] * v[0]};
-    return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+    return std::sqrt(norm2(triangleNormal(at(c[0]), at(c[1]), at(c[2])))) / 2;
 }
 
 // Length of the edge cells i and j share; 0 when they do not share two corners
@@ -77,6 +68,58 @@ std::vector<char> heldCells() {
 double staircaseFactor(double edgeSpread) {
     const double s = std::clamp(edgeSpread, 0.0, kStaircaseSpread);
     return kStaircase0 + kStaircase2 * s * s;
+}
+
+double otsuThreshold(const std::vector<double> &levels, const std::vector<double> &weights) {
+    const std::size_t n = std::min(levels.size(), weights.size());
+    double lo = INFINITY, hi = -INFINITY;
+    for (std::size_t i = 0; i < n; ++i) {
+        lo = std::min(lo, levels[i]);
+        hi = std::max(hi, levels[i]);
+    }
+    if (n == 0) return 0;
+    if (!(hi > lo)) return lo;
+    auto binOf = [&](double x) {
+        return std::min(kBins - 1, static_cast<int>((x - lo) / (hi - lo) * kBins));
+    };
+
+    // The split of the weighted histogram that maximises the between-class
+    // variance w0 w1 (m1 - m0)^2.
+    std::array<double, kBins> w{}, wx{};
+    for (std::size_t i = 0; i < n; ++i) {
+        const int b = binOf(levels[i]);
+        w[static_cast<std::size_t>(b)] += weights[i];
+        wx[static_cast<std::size_t>(b)] += weights[i] * levels[i];
+    }
+    double total = 0, totalX = 0;
+    for (int b = 0; b < kBins; ++b) {
+        total += w[static_cast<std::size_t>(b)];
+        totalX += wx[static_cast<std::size_t>(b)];
+    }
+    int best = 0;
+    double bestBetween = -1, w0 = 0, x0 = 0;
+    for (int t = 0; t + 1 < kBins; ++t) {
+        w0 += w[static_cast<std::size_t>(t)];
+        x0 += wx[static_cast<std::size_t>(t)];
+        const double w1 = total - w0;
+        if (w0 <= 0 || w1 <= 0) continue;
+        const double d = (totalX - x0) / w1 - x0 / w0;
+        const double between = w0 * w1 * d * d;
+        if (between > bestBetween) {
+            bestBetween = between;
+            best = t;
+        }
+    }
+    // The threshold lies between the highest dark level and the lowest light
+    // one, so "level > threshold" is exactly the histogram's split.
+    double darkTop = -INFINITY, lightBottom = INFINITY;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (binOf(levels[i]) <= best)
+            darkTop = std::max(darkTop, levels[i]);
+        else
+            lightBottom = std::min(lightBottom, levels[i]);
+    }
+    return darkTop + (lightBottom - darkTop) / 2;
 }
 
 BandFigures measureBands() {
@@ -121,51 +164,15 @@ BandFigures measureBands() {
     // Cells of no area still count, with a tiny weight, so that a mesh of
     // slivers cannot empty the histogram.
     auto weight = [&](int i) { return std::max(area[static_cast<std::size_t>(i)], 1e-300); };
-    auto binOf = [&](double x) {
-        return std::min(kBins - 1, static_cast<int>((x - lo) / (hi - lo) * kBins));
-    };
-
-    // Otsu: the split of the area-weighted histogram that maximises the
-    // between-class variance w0 w1 (m1 - m0)^2.
-    std::array<double, kBins> w{}, wx{};
+    std::vector<double> levels, weights;
+    levels.reserve(static_cast<std::size_t>(f.measured));
+    weights.reserve(static_cast<std::size_t>(f.measured));
     for (int i = 0; i < nfaces; ++i) {
         if (held[static_cast<std::size_t>(i)]) continue;
-        const double x = activator[i];
-        const int b = binOf(x);
-        w[static_cast<std::size_t>(b)] += weight(i);
-        wx[static_cast<std::size_t>(b)] += weight(i) * x;
+        levels.push_back(activator[i]);
+        weights.push_back(weight(i));
     }
-    double total = 0, totalX = 0;
-    for (int b = 0; b < kBins; ++b) {
-        total += w[static_cast<std::size_t>(b)];
-        totalX += wx[static_cast<std::size_t>(b)];
-    }
-    int best = 0;
-    double bestBetween = -1, w0 = 0, x0 = 0;
-    for (int t = 0; t + 1 < kBins; ++t) {
-        w0 += w[static_cast<std::size_t>(t)];
-        x0 += wx[static_cast<std::size_t>(t)];
-        const double w1 = total - w0;
-        if (w0 <= 0 || w1 <= 0) continue;
-        const double d = (totalX - x0) / w1 - x0 / w0;
-        const double between = w0 * w1 * d * d;
-        if (between > bestBetween) {
-            bestBetween = between;
-            best = t;
-        }
-    }
-    // The threshold lies between the highest dark level and the lowest light
-    // one, so "level > threshold" is exactly the histogram's split.
-    double darkTop = -INFINITY, lightBottom = INFINITY;
-    for (int i = 0; i < nfaces; ++i) {
-        if (held[static_cast<std::size_t>(i)]) continue;
-        const double x = activator[i];
-        if (binOf(x) <= best)
-            darkTop = std::max(darkTop, x);
-        else
-            lightBottom = std::min(lightBottom, x);
-    }
-    f.threshold = darkTop + (lightBottom - darkTop) / 2;
+    f.threshold = otsuThreshold(levels, weights);
 
     // Exact class figures from the cells.
     double wd = 0, wl = 0, sd = 0, sl = 0;

@@ -5,6 +5,7 @@
 #define ZORVIK_BANDS_H
 
 #include <string>
+#include <vector>
 
 #include "surface/surface.h"
 
@@ -34,6 +35,15 @@ struct BandFigures {
 // of variation of the cells' side lengths. Calibrated up to a spread of 0.3
 // and held there beyond. The measure divides the raw border length by it.
 double staircaseFactor(double edgeSpread);
+
+// Otsu's threshold of `levels`, each counted with its weight (the two
+// vectors run in parallel; weights are positive): the split of a 256-bin
+// histogram over the levels' range that maximises the between-class variance,
+// placed half-way between the highest level below it and the lowest above,
+// so that "level > threshold" is exactly the split. Levels must be finite.
+// Every level the same: that level; none: 0. The band measure parts cells
+// with it, and zorvik-shape cuts its surfaces with it.
+double otsuThreshold(const std::vector<double> &levels, const std::vector<double> &weights);
 
 // The parting criterion: the levels form bands when their two Otsu classes
 // explain at least kMinSeparation of the level variance (0.75 for levels
@@ -90,8 +100,9 @@ constexpr long kCalibrationSteps = 4000;
 // parameters p1 p2 p3 Dg Ds as they stand now, and measures the band width in
 // cells. Runs in a forked child process, on one thread, which loads the
 // sphere into its own copy of the store, so the caller's store, model state
-// and generator are untouched; the child's messages go to a scratch file and
-// the figures come back through a pipe. Returns false with `why` (one phrase,
+// and generator are untouched; the child's messages are kept for its last
+// line and the figures come back through a pipe. A run still going after 600 s
+// is stopped and fails. Returns false with `why` (one phrase,
 // such as "after 4000 steps on the sphere the levels are nearly even
 // (contrast 0.204, below 0.300)") when the parameters grow no bands on it, the
 // levels blow up, or the child fails (a mesh that cannot be simulated, whose

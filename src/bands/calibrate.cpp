@@ -7,21 +7,22 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "bands/bands.h"
+#include "child/child.h"
 #include "mesh/derive.h"
 #include "mesh/store.h"
 #include "mesh/surface_store.h"
 #include "rd/rd.h"
+#include "surface/vec3.h"
 
 #ifdef _OPENMP
 #include <omp.h>
 #endif
 
 namespace {
+
+// The calibration takes seconds; a run still going after this long is stuck.
+constexpr double kCalibrationSeconds = 600;
 
 // What the child sends back: plain bytes of one struct through the pipe.
 struct Report {
@@ -51,25 +52,12 @@ double octantSpread(const BandFigures &f) {
         }
         return o;
     };
-    auto length = [](int a, int b) {
-        double s = 0;
-        for (int k = 0; k < 3; ++k) {
-            const double d = static_cast<double>(vertices[a][k]) - vertices[b][k];
-            s += d * d;
-        }
-        return std::sqrt(s);
-    };
+    auto at = [](int v) { return Vec3{vertices[v][0], vertices[v][1], vertices[v][2]}; };
+    auto length = [&at](int a, int b) { return distance(at(a), at(b)); };
     for (int i = 0; i < nfaces; ++i) {
         const int o = octant(i);
         const int *c = faces[i];
-        double u[3], w[3];
-        for (int k = 0; k < 3; ++k) {
-            u[k] = static_cast<double>(vertices[c[1]][k]) - vertices[c[0]][k];
-            w[k] = static_cast<double>(vertices[c[2]][k]) - vertices[c[0]][k];
-        }
-        const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
-                             u[0] * w[1] - u[1] * w[0]};
-        area[o] += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+        area[o] += std::sqrt(norm2(triangleNormal(at(c[0]), at(c[1]), at(c[2])))) / 2;
         const bool light = activator[i] > f.threshold;
         for (int k = 0; k < 3; ++k) {
             const int j = neighbours[i][k];
@@ -129,90 +117,42 @@ Report runInChild(const Surface &sphere) {
     return report;
 }
 
-// The last line the child wrote that says something, less its newline.
-std::string lastLine(std::FILE *messages) {
-    if (messages == nullptr) return "";
-    std::rewind(messages);
-    std::string line, last;
-    for (int c; (c = std::fgetc(messages)) != EOF;) {
-        if (c != '\n') {
-            if (line.size() < 400) line.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (!line.empty()) last = line;
-        line.clear();
-    }
-    return line.empty() ? last : line;
-}
-
 }  // namespace
 
 bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string &why) {
     const auto start = std::chrono::steady_clock::now();
-    int fds[2];
-    if (pipe(fds) != 0) {
-        why = std::string("no pipe for the calibration run: ") + std::strerror(errno);
-        return false;
-    }
-    // The child's messages go to a scratch file, so that the line of a run
-    // that stops can be handed on.
-    std::FILE *messages = std::tmpfile();
-    // Whatever the caller has buffered must not be written twice.
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        why = std::string("no process for the calibration run: ") + std::strerror(errno);
-        close(fds[0]);
-        close(fds[1]);
-        if (messages != nullptr) std::fclose(messages);
-        return false;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        const int sink = messages != nullptr ? fileno(messages) : open("/dev/null", O_WRONLY);
-        if (sink >= 0) dup2(sink, STDOUT_FILENO);
+    ChildSpec spec;
+    spec.capture = true;  // the child's messages: the last one is handed on
+    spec.seconds = kCalibrationSeconds;
+    spec.work = [&evenSphere](int answer) {
 #ifdef _OPENMP
         // The caller may have started OpenMP threads, which do not survive a
         // fork; one thread needs none.
         omp_set_num_threads(1);
 #endif
         const Report report = runInChild(evenSphere);
-        const char *p = reinterpret_cast<const char *>(&report);
-        std::size_t left = sizeof report;
-        while (left > 0) {
-            const ssize_t n = write(fds[1], p, left);
-            if (n <= 0) _exit(2);
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    Report report;
-    char *p = reinterpret_cast<char *>(&report);
-    std::size_t got = 0;
-    while (got < sizeof report) {
-        const ssize_t n = read(fds[0], p + got, sizeof report - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (got != sizeof report || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        why = "the calibration run on the sphere failed";
-        if (WIFEXITED(status))
-            why += " (status " + std::to_string(WEXITSTATUS(status)) + ")";
-        else if (WIFSIGNALED(status))
-            why += " (signal " + std::to_string(WTERMSIG(status)) + ")";
-        const std::string last = lastLine(messages);
-        if (!last.empty()) why += ": " + last;
-        if (messages != nullptr) std::fclose(messages);
+        return writeAll(answer, &report, sizeof report) ? 0 : 2;
+    };
+    const ChildResult child = runChild(spec);
+    if (!child.started) {
+        why = std::string("no process for the calibration run: ") + std::strerror(child.startError);
         return false;
     }
-    if (messages != nullptr) std::fclose(messages);
+    Report report;
+    if (!child.succeeded() || child.answer.size() != sizeof report) {
+        why = "the calibration run on the sphere failed";
+        if (child.late)
+            why += " (still at it after " + std::to_string(static_cast<int>(kCalibrationSeconds)) +
+                   " s, stopped)";
+        else if (child.signal != 0)
+            why += " (signal " + std::to_string(child.signal) + ")";
+        else
+            why += " (status " + std::to_string(child.exitCode) + ")";
+        const std::string last = lastLine(child.output);
+        if (!last.empty()) why += ": " + last.substr(0, 400);
+        return false;
+    }
+    std::memcpy(&report, child.answer.data(), sizeof report);
     report.c.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     out = report.c;

@@ -17,6 +17,12 @@ struct BatchInitiator {
     bool white;
 };
 
+// The most initiator cells a run holds (the initiator table's size).
+constexpr int kMostInitiators = 10;
+// The defaults of the picture's size and the frames' interval.
+constexpr int kDefaultPictureWidth = 250, kDefaultPictureHeight = 250;
+constexpr long long kDefaultFrameEvery = 100;
+
 // What the command line asks for. Paths refer to the argument vector itself.
 struct BatchOptions {
     const char *mesh = nullptr;       // <plyfile>
@@ -26,11 +32,11 @@ struct BatchOptions {
     const char *pattern = nullptr;    // -e <pattern file>
     const char *coloured = nullptr;   // --ply <coloured mesh>
     const char *picture = nullptr;    // --png <image.png>
-    int width = 250, height = 250;    // --size <W>x<H>
+    int width = kDefaultPictureWidth, height = kDefaultPictureHeight;  // --size <W>x<H>
     bool hasView = false;             // --view given
     float look[6] = {0, 0, 0, 1.5f, 0, 0};  // --view xangle,yangle,zangle,zoom,atX,atY
     const char *frames = nullptr;     // --frames <folder>
-    long long every = 100;            // --every <K>
+    long long every = kDefaultFrameEvery;  // --every <K>
     bool check = false;               // --check
     bool help = false;                // --help
     bool version = false;             // --version

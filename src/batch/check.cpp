@@ -1,6 +1,7 @@
 // The mesh health report of --check: what the mesh is made of, what would stop
 // a run on it, and whether the parameters keep the explicit step stable.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,21 +13,11 @@
 #include "mesh/derive.h"
 #include "mesh/store.h"
 #include "rd/rd.h"
+#include "surface/edges.h"
 #include "surface/surface.h"
+#include "surface/vec3.h"
 
 namespace {
-
-// One side of a cell: the two vertex indices, smaller first, packed in a key.
-struct Side {
-    std::uint64_t key;
-    int cell;
-};
-
-std::uint64_t sideKey(int a, int b) {
-    const auto lo = static_cast<std::uint32_t>(std::min(a, b));
-    const auto hi = static_cast<std::uint32_t>(std::max(a, b));
-    return (static_cast<std::uint64_t>(lo) << 32) | hi;
-}
 
 bool sameCorners(int a, int b) {
     int x[3] = {faces[a][0], faces[a][1], faces[a][2]};
@@ -36,13 +27,10 @@ bool sameCorners(int a, int b) {
     return x[0] == y[0] && x[1] == y[1] && x[2] == y[2];
 }
 
+// The distance between vertices a and b of the store.
 double distance(int a, int b) {
-    double s = 0;
-    for (int k = 0; k < 3; ++k) {
-        const double d = static_cast<double>(vertices[a][k]) - vertices[b][k];
-        s += d * d;
-    }
-    return std::sqrt(s);
+    const auto at = [](int v) { return Vec3{vertices[v][0], vertices[v][1], vertices[v][2]}; };
+    return ::distance(at(a), at(b));
 }
 
 // The store's mesh as a surface, for its evenness figures.
@@ -64,10 +52,10 @@ void measureMesh(MeshHealth &h) {
     h.vertices = nvertices;
     h.cells = nfaces;
 
-    std::vector<Side> sides;
-    sides.reserve(3 * static_cast<std::size_t>(nfaces));
+    std::vector<std::array<int, 3>> cells(static_cast<std::size_t>(nfaces));
     for (int i = 0; i < nfaces; ++i) {
         const int *c = faces[i];
+        cells[static_cast<std::size_t>(i)] = {c[0], c[1], c[2]};
         const bool repeated = c[0] == c[1] || c[0] == c[2] || c[1] == c[2];
         if (repeated) {
             ++h.degenerateCells;
@@ -76,40 +64,27 @@ void measureMesh(MeshHealth &h) {
             for (int k = 0; k < 3; ++k) area = area || faceNorm(i, k) != 0;
             if (!area) ++h.zeroAreaCells;
         }
-        // Each distinct pair of corners once: a repeated corner gives no side
-        // from a vertex to itself.
-        for (int k = 0; k < 3; ++k) {
-            const int a = c[k], b = c[(k + 1) % 3];
-            if (a == b) continue;
-            if (k == 1 && c[2] == c[0]) continue;                  // same as side 0
-            if (k == 2 && (c[2] == c[1] || c[1] == c[0])) continue;  // same as side 0 or 1
-            sides.push_back({sideKey(a, b), i});
-        }
     }
-    std::sort(sides.begin(), sides.end(), [](const Side &x, const Side &y) {
-        return x.key != y.key ? x.key < y.key : x.cell < y.cell;
-    });
+    // Each distinct pair of corners once: a repeated corner gives no side
+    // from a vertex to itself.
+    const std::vector<Side> sides = sortedSides(cells);
+    cells = {};
 
     std::vector<int> parent(static_cast<std::size_t>(nfaces));
     for (int i = 0; i < nfaces; ++i) parent[static_cast<std::size_t>(i)] = i;
     std::vector<char> onBoundary(static_cast<std::size_t>(nfaces), 0);
     for (std::size_t s = 0; s < sides.size();) {
         std::size_t e = s + 1;
-        while (e < sides.size() && sides[e].key == sides[s].key) ++e;
+        while (e < sides.size() && sides[e].first == sides[s].first) ++e;
         const std::size_t n = e - s;
         if (n == 1) {
             ++h.boundaryEdges;
-            onBoundary[static_cast<std::size_t>(sides[s].cell)] = 1;
-        } else if (n > 2 || sameCorners(sides[s].cell, sides[s + 1].cell)) {
+            onBoundary[static_cast<std::size_t>(sides[s].second)] = 1;
+        } else if (n > 2 || sameCorners(sides[s].second, sides[s + 1].second)) {
             ++h.nonManifoldEdges;
         }
-        for (std::size_t t = s + 1; t < e; ++t) {
-            const int a = componentRoot(parent, sides[s].cell);
-            const int b = componentRoot(parent, sides[t].cell);
-            if (a != b) parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
-        }
-        const double length = distance(static_cast<int>(sides[s].key >> 32),
-                                       static_cast<int>(sides[s].key & 0xffffffffu));
+        for (std::size_t t = s + 1; t < e; ++t) joinComponents(parent, sides[s].second, sides[t].second);
+        const double length = distance(edgeLow(sides[s].first), edgeHigh(sides[s].first));
         if (h.edges == 0 || length < h.minEdge) h.minEdge = length;
         if (h.edges == 0 || length > h.maxEdge) h.maxEdge = length;
         ++h.edges;
@@ -205,7 +180,22 @@ int checkReport() {
                     : !(g <= 2)            ? "speed x (p1 + 6 Dg)"
                                            : "speed x (p3 + 6 Ds)");
 
-    if (usable) {
+    // The run starts from the steady state; parameters for which it is not
+    // finite (p1 or p2 zero, a parameter that is not a finite number) blow up
+    // at the first step whatever the mesh.
+    float g0 = 0, r0 = 0;
+    startLevels(g0, r0);
+    bool startsFinite = std::isfinite(g0) && std::isfinite(r0) && r0 != 0;
+    for (const float p : {p1, p2, p3, Dg, Ds}) startsFinite = startsFinite && std::isfinite(p);
+    if (!startsFinite) {
+        std::printf("  warning: the run starts from g = p2 / (2 p1) = %g and r = 0.02 g^3 / p2 = "
+                    "%g, which must be finite with r not 0 (p1 and p2 not 0, every parameter a "
+                    "finite number), so the levels are not finite from the first step.\n",
+                    static_cast<double>(g0), static_cast<double>(r0));
+        faults.push_back("no finite start with these parameters");
+    }
+
+    if (faults.empty()) {
         line("result", "can be simulated");
         return 0;
     }

@@ -1,20 +1,12 @@
 // The coloured mesh: the pattern as per-vertex grey levels, in a binary PLY
 // file that MeshLab, Blender and slicers open.
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "batch/batch.h"
-#include "mesh/replace.h"
 #include "mesh/store.h"
-#include "ply/ply.h"
+#include "meshio/ply_colour.h"
 
 std::vector<unsigned char> vertexGreys(const int *held, int nheld) {
     auto isHeld = [&](int cell) {
@@ -59,69 +51,21 @@ std::vector<unsigned char> vertexGreys(const int *held, int nheld) {
     return grey;
 }
 
-namespace {
-
-// The library's first complaint, for the one line the user sees.
-std::string plyFault;
-
-void keepFault(p_ply, const char *message) {
-    if (plyFault.empty()) plyFault = message;
-}
-
-bool fail(const char *path, const std::string &why) {
-    std::printf("Error writing to file %s: %s.\n", path, why.c_str());
-    return false;
-}
-
-}  // namespace
-
 bool writeColouredPly(const char *path, const int *held, int nheld) {
     const std::vector<unsigned char> grey = vertexGreys(held, nheld);
-
-    // A fresh file beside the target, put in its place once complete.
-    const std::string temp = tempBeside(path);
-    if (temp.empty()) return fail(path, std::strerror(errno));
-
-    plyFault.clear();
-    p_ply ply = ply_create(temp.c_str(), PLY_LITTLE_ENDIAN, keepFault, 0, nullptr);
-    bool ok = ply != nullptr;
-    if (ok) {
-        ok = ply_add_element(ply, "vertex", nvertices) &&
-             ply_add_scalar_property(ply, "x", PLY_FLOAT) &&
-             ply_add_scalar_property(ply, "y", PLY_FLOAT) &&
-             ply_add_scalar_property(ply, "z", PLY_FLOAT) &&
-             ply_add_scalar_property(ply, "nx", PLY_FLOAT) &&
-             ply_add_scalar_property(ply, "ny", PLY_FLOAT) &&
-             ply_add_scalar_property(ply, "nz", PLY_FLOAT) &&
-             ply_add_scalar_property(ply, "red", PLY_UCHAR) &&
-             ply_add_scalar_property(ply, "green", PLY_UCHAR) &&
-             ply_add_scalar_property(ply, "blue", PLY_UCHAR) &&
-             ply_add_element(ply, "face", nfaces) &&
-             ply_add_list_property(ply, "vertex_indices", PLY_UCHAR, PLY_INT) &&
-             ply_add_comment(ply, "reaction-diffusion pattern as vertex grey levels, by zorvik-batch") &&
-             ply_write_header(ply);
-        for (int v = 0; ok && v < nvertices; ++v) {
-            for (int k = 0; k < 3 && ok; ++k) ok = ply_write(ply, vertices[v][k]);
-            for (int k = 0; k < 3 && ok; ++k) ok = ply_write(ply, normals[v][k]);
-            for (int k = 0; k < 3 && ok; ++k) ok = ply_write(ply, grey[static_cast<std::size_t>(v)]);
-        }
-        for (int i = 0; ok && i < nfaces; ++i) {
-            ok = ply_write(ply, 3);
-            for (int k = 0; k < 3 && ok; ++k) ok = ply_write(ply, faces[i][k]);
-        }
-        // Closing also checks that every declared value was written.
-        ok = ply_close(ply) && ok;
-    }
-    if (ok) {
-        if (const int err = putInPlace(temp, path)) {
-            plyFault = std::strerror(err);
-            return fail(path, plyFault);
-        }
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        return fail(path, plyFault.empty() ? std::string("the file could not be written")
-                                           : plyFault);
-    }
-    return true;
+    std::vector<unsigned char> rgb(3 * grey.size());
+    for (std::size_t v = 0; v < grey.size(); ++v) rgb[3 * v] = rgb[3 * v + 1] = rgb[3 * v + 2] = grey[v];
+    ColouredMesh m;
+    m.nvertices = nvertices;
+    m.nfaces = nfaces;
+    m.vertices = vertices;
+    m.normals = normals;
+    m.faces = faces;
+    m.colours = rgb.data();
+    m.comment = "reaction-diffusion pattern as vertex grey levels, by zorvik-batch";
+    std::string why;
+    if (writeColouredPly(path, m, why)) return true;
+    // The wording of every failed write of zorvik-batch, as the window's export has it.
+    std::printf("Error writing to file %s: %s.\n", path, why.c_str());
+    return false;
 }

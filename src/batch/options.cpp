@@ -4,10 +4,15 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "batch/batch.h"
 #include "offscreen/offscreen.h"
+#include "rd/paramfile.h"
 #include "version.h"
 
 const char *const batchSynopsis =
@@ -68,113 +73,175 @@ bool viewValues(const char *text, float *values) {
 
 }  // namespace
 
-bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &fault) {
-    o = BatchOptions();
-    bool runOption = false;  // -n, -i, -e, --ply or --png: the things --check does not do
-    bool sized = false;
-    bool everyGiven = false;
+namespace {
+
+// Every option and whether it takes a value.
+struct OptionName {
+    const char *name;
+    bool value;
+};
+constexpr OptionName kOptions[] = {
+    {"-p", true},      {"-n", true},     {"-i", true},     {"-e", true},     {"--ply", true},
+    {"--png", true},   {"--size", true}, {"--view", true}, {"--frames", true}, {"--every", true},
+    {"--help", false}, {"-h", false},    {"--version", false}, {"--check", false}};
+
+const OptionName *findOption(const char *arg) {
+    for (const OptionName &k : kOptions)
+        if (std::strcmp(arg, k.name) == 0) return &k;
+    return nullptr;
+}
+
+// The shape of the line, left to right, in the words of the fault line: an
+// option that is not one of ours (CLI11 would take "-n5" as -n 5 and
+// "--ply=x" as --ply x), a value missing at the end, a second mesh.
+bool checkShape(int argc, char **argv, std::string &fault) {
+    const char *mesh = nullptr;
     for (int a = 1; a < argc; ++a) {
         const char *arg = argv[a];
-        const bool takesValue = std::strcmp(arg, "-p") == 0 || std::strcmp(arg, "-n") == 0 ||
-                                std::strcmp(arg, "-i") == 0 || std::strcmp(arg, "-e") == 0 ||
-                                std::strcmp(arg, "--ply") == 0 || std::strcmp(arg, "--png") == 0 ||
-                                std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--view") == 0 ||
-                                std::strcmp(arg, "--frames") == 0 || std::strcmp(arg, "--every") == 0;
-        if (takesValue && a + 1 >= argc) {
-            fault = "option " + std::string(arg) + " needs a value";
-            return false;
-        }
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            o.help = true;
-        } else if (std::strcmp(arg, "--version") == 0) {
-            o.version = true;
-        } else if (std::strcmp(arg, "--check") == 0) {
-            o.check = true;
-        } else if (std::strcmp(arg, "-p") == 0) {
-            o.params = argv[++a];
-        } else if (std::strcmp(arg, "-e") == 0) {
-            o.pattern = argv[++a];
-            runOption = true;
-        } else if (std::strcmp(arg, "--ply") == 0) {
-            o.coloured = argv[++a];
-            runOption = true;
-        } else if (std::strcmp(arg, "--png") == 0) {
-            o.picture = argv[++a];
-            runOption = true;
-        } else if (std::strcmp(arg, "--frames") == 0) {
-            o.frames = argv[++a];
-            if (*o.frames == '\0') {
-                fault = "the frame folder \"\" is empty; name a folder";
+        if (const OptionName *k = findOption(arg)) {
+            if (k->value && a + 1 >= argc) {
+                fault = "option " + std::string(arg) + " needs a value";
                 return false;
             }
-        } else if (std::strcmp(arg, "--every") == 0) {
-            const char *v = argv[++a];
-            if (!wholeNumber(v, LLONG_MAX, o.every) || o.every == 0) {
-                fault = "the frame interval " + quoted(v) + " is not a whole number of steps from 1";
-                return false;
-            }
-            everyGiven = true;
-        } else if (std::strcmp(arg, "--size") == 0) {
-            const char *v = argv[++a];
-            if (!pictureSize(v, o.width, o.height)) {
-                fault = "the picture size " + quoted(v) + " is not <W>x<H> with each from 1 to " +
-                        std::to_string(kMaxPictureSide);
-                return false;
-            }
-            sized = true;
-        } else if (std::strcmp(arg, "--view") == 0) {
-            const char *v = argv[++a];
-            if (!viewValues(v, o.look)) {
-                fault = "the view " + quoted(v) +
-                        " is not six numbers <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>";
-                return false;
-            }
-            o.hasView = true;
-        } else if (std::strcmp(arg, "-n") == 0) {
-            const char *v = argv[++a];
-            if (!wholeNumber(v, LLONG_MAX, o.steps)) {
-                fault = "the step count " + quoted(v) + " is not a whole number of steps";
-                return false;
-            }
-            runOption = true;
-        } else if (std::strcmp(arg, "-i") == 0) {
-            const char *v = argv[++a];
-            const char *colon = std::strchr(v, ':');
-            const std::string cell = colon ? std::string(v, colon) : std::string(v);
-            long long c = 0;
-            if (colon == nullptr ||
-                (std::strcmp(colon + 1, "white") != 0 && std::strcmp(colon + 1, "black") != 0)) {
-                fault = "the initiator " + quoted(v) + " is not <cell>:white or <cell>:black";
-                return false;
-            }
-            if (!wholeNumber(cell.c_str(), INT_MAX, c)) {
-                fault = "the initiator cell " + quoted(cell.c_str()) +
-                        " is not a cell number (a whole number from 0)";
-                return false;
-            }
-            if (o.initiators.size() == 10) {
-                fault = "more than 10 initiator cells (-i " + std::string(v) +
-                        " is the 11th); the table holds 10";
-                return false;
-            }
-            o.initiators.push_back({static_cast<long>(c), std::strcmp(colon + 1, "white") == 0});
-            runOption = true;
+            if (k->value) ++a;
         } else if (arg[0] == '-' && arg[1] != '\0') {
             fault = "unknown option " + quoted(arg);
             return false;
-        } else if (o.mesh == nullptr) {
-            o.mesh = arg;
+        } else if (mesh == nullptr) {
+            mesh = arg;
         } else {
-            fault = "a second mesh " + quoted(arg) + " after " + quoted(o.mesh) +
-                    "; one mesh per run";
+            fault = "a second mesh " + quoted(arg) + " after " + quoted(mesh) + "; one mesh per run";
             return false;
         }
     }
+    return true;
+}
+
+// A CLI11 check that keeps the first fault in the fault line's own words:
+// `judge` returns an empty string for a good value.
+CLI::Validator judged(std::string &first, std::function<std::string(const std::string &)> judge) {
+    return CLI::Validator(
+        [&first, judge](std::string &value) {
+            std::string why = judge(value);
+            if (!why.empty() && first.empty()) first = why;
+            return why;
+        },
+        "");
+}
+
+}  // namespace
+
+bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &fault) {
+    o = BatchOptions();
+    fault.clear();
+    if (!checkShape(argc, argv, fault)) return false;
+
+    CLI::App app{"", "zorvik-batch"};
+    app.set_help_flag();
+    std::string mesh, params, steps, pattern, coloured, picture, size, view, frames, every;
+    std::vector<std::string> initiators;
+    const auto last = CLI::MultiOptionPolicy::TakeLast;
+    app.add_option("mesh", mesh);
+    app.add_option("-p", params)->multi_option_policy(last);
+    app.add_option("-n", steps)->multi_option_policy(last)->check(judged(fault, [](const std::string &v) {
+        long long n = 0;
+        return wholeNumber(v.c_str(), LLONG_MAX, n)
+                   ? std::string()
+                   : "the step count " + quoted(v.c_str()) + " is not a whole number of steps";
+    }));
+    int held = 0;
+    app.add_option("-i", initiators)->allow_extra_args(false)->check(judged(fault, [&held](const std::string &v) {
+        const std::size_t colon = v.find(':');
+        const std::string colour = colon == std::string::npos ? "" : v.substr(colon + 1);
+        long long c = 0;
+        if (colon == std::string::npos || (colour != "white" && colour != "black"))
+            return "the initiator " + quoted(v.c_str()) + " is not <cell>:white or <cell>:black";
+        if (!wholeNumber(v.substr(0, colon).c_str(), INT_MAX, c))
+            return "the initiator cell " + quoted(v.substr(0, colon).c_str()) +
+                   " is not a cell number (a whole number from 0)";
+        if (++held > kMostInitiators)
+            return "more than " + std::to_string(kMostInitiators) + " initiator cells (-i " + v +
+                   " is the " + std::to_string(kMostInitiators + 1) + "th); the table holds " +
+                   std::to_string(kMostInitiators);
+        return std::string();
+    }));
+    app.add_option("-e", pattern)->multi_option_policy(last);
+    app.add_option("--ply", coloured)->multi_option_policy(last);
+    app.add_option("--png", picture)->multi_option_policy(last);
+    app.add_option("--size", size)->multi_option_policy(last)->check(judged(fault, [](const std::string &v) {
+        int w = 0, h = 0;
+        return pictureSize(v.c_str(), w, h)
+                   ? std::string()
+                   : "the picture size " + quoted(v.c_str()) + " is not <W>x<H> with each from 1 to " +
+                         std::to_string(kMaxPictureSide);
+    }));
+    app.add_option("--view", view)->multi_option_policy(last)->check(judged(fault, [](const std::string &v) {
+        float look[6];
+        return viewValues(v.c_str(), look)
+                   ? std::string()
+                   : "the view " + quoted(v.c_str()) +
+                         " is not six numbers <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>";
+    }));
+    app.add_option("--frames", frames)->multi_option_policy(last)->check(judged(fault, [](const std::string &v) {
+        return v.empty() ? std::string("the frame folder \"\" is empty; name a folder") : std::string();
+    }));
+    app.add_option("--every", every)->multi_option_policy(last)->check(judged(fault, [](const std::string &v) {
+        long long k = 0;
+        return wholeNumber(v.c_str(), LLONG_MAX, k) && k > 0
+                   ? std::string()
+                   : "the frame interval " + quoted(v.c_str()) + " is not a whole number of steps from 1";
+    }));
+    app.add_flag("--check", o.check);
+    app.add_flag("-h,--help", o.help);
+    app.add_flag("--version", o.version);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        if (fault.empty()) fault = e.what();
+        return false;
+    }
+
+    // The values, judged above, in the options' fields.
+    auto given = [&app](const char *name) { return app.get_option(name)->count() > 0; };
+    auto text = [&argv, argc](const char *name) -> const char * {
+        // The value as the argument vector holds it (the options refer to it).
+        const char *found = nullptr;
+        for (int a = 1; a + 1 < argc; ++a)
+            if (std::strcmp(argv[a], name) == 0) found = argv[++a];
+            else if (const OptionName *k = findOption(argv[a]); k != nullptr && k->value) ++a;
+        return found;
+    };
+    for (int a = 1; a < argc; ++a) {
+        const OptionName *k = findOption(argv[a]);
+        if (k == nullptr) {
+            o.mesh = argv[a];
+            break;
+        }
+        if (k->value) ++a;
+    }
+    o.params = text("-p");
+    o.pattern = text("-e");
+    o.coloured = text("--ply");
+    o.picture = text("--png");
+    o.frames = text("--frames");
+    if (given("-n")) wholeNumber(steps.c_str(), LLONG_MAX, o.steps);
+    for (const std::string &v : initiators) {
+        const std::size_t colon = v.find(':');
+        long long c = 0;
+        wholeNumber(v.substr(0, colon).c_str(), INT_MAX, c);
+        o.initiators.push_back({static_cast<long>(c), v.substr(colon + 1) == "white"});
+    }
+    if (given("--size")) pictureSize(size.c_str(), o.width, o.height);
+    o.hasView = given("--view");
+    if (o.hasView) viewValues(view.c_str(), o.look);
+    if (given("--every")) wholeNumber(every.c_str(), LLONG_MAX, o.every);
+
     if (o.help || o.version) return true;
     if (o.mesh == nullptr) {
         fault = "no mesh file given";
         return false;
     }
+    const bool runOption = given("-n") || given("-i") || given("-e") || given("--ply") || given("--png");
     if (o.check && runOption) {
         fault = "--check only reads the mesh; it takes no -n, -i, -e, --ply or --png";
         return false;
@@ -183,11 +250,11 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
         fault = "--check only reads the mesh; it takes no --frames";
         return false;
     }
-    if (everyGiven && o.frames == nullptr) {
+    if (given("--every") && o.frames == nullptr) {
         fault = "--every sets the interval of the --frames pictures; give --frames too";
         return false;
     }
-    if ((sized || o.hasView) && o.picture == nullptr && o.frames == nullptr) {
+    if ((given("--size") || o.hasView) && o.picture == nullptr && o.frames == nullptr) {
         fault = "--size and --view describe the --png picture; give --png too";
         return false;
     }
@@ -200,14 +267,25 @@ void printBatchFault(const std::string &fault) {
 
 void printBatchHelp() {
     std::printf("Usage: %s\n\nOptions:\n", batchSynopsis);
+    // The defaults from where they are set; the parameters wrap after the third.
+    const std::string parameters = defaultParametersText();
+    std::size_t cut = 0;
+    for (int k = 0; k < 3; ++k) cut = parameters.find(' ', cut + 1);
+    const BatchOptions defaults;
+    std::string look;
+    for (int k = 0; k < 6; ++k) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", static_cast<double>(defaults.look[k]));
+        look += (k > 0 ? "," : "") + std::string(number);
+    }
     std::printf(
         "  <plyfile>              the mesh; what it lacks is derived and saved beside it\n"
         "                         as <name>_nbs.ply, exactly as zorvik does. A file of\n"
         "                         another format (STL, OBJ, OFF, glTF, GLB, 3MF,\n"
         "                         Collada...) is imported and repaired first, as\n"
         "                         zorvik-prep --no-remesh --keep-position would\n"
-        "  -p <paramfile>         model parameters p1 p2 p3 Dg Ds (defaults 0.04 0.06 0.04\n"
-        "                         0.05 0.2)\n"
+        "  -p <paramfile>         model parameters p1 p2 p3 Dg Ds (defaults %s\n"
+        "                         %s)\n"
         "  -n <steps>             steps of the model to run (default 0)\n"
         "  -i <cell>:white|black  hold a cell at 255 (white) or 0 (black); 1 to 10 of them\n"
         "                         grow stripes from those cells, none grows random stripes\n"
@@ -216,16 +294,16 @@ void printBatchHelp() {
         "                         (binary PLY, for MeshLab, Blender and the like)\n"
         "  --png <image.png>      draw the grown pattern as the window shows it, off\n"
         "                         screen (no display needed), into a PNG picture\n"
-        "  --size <W>x<H>         the picture's size in pixels (default 250x250)\n"
+        "  --size <W>x<H>         the picture's size in pixels (default %dx%d)\n"
         "  --view <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>\n"
         "                         the picture's view, as the window's keys set it\n"
-        "                         (default 0,0,0,1.5,0,0, the window's first view)\n"
+        "                         (default %s, the window's first view)\n"
         "  --frames <folder>      time-lapse: draw the pattern, as --png does, into\n"
         "                         <folder>/frame-<step>.png at step 0, every K steps and\n"
         "                         the last step, each as the run reaches it; steps are\n"
         "                         zero-padded so the names sort in step order; the folder\n"
         "                         is made when missing; --size and --view apply\n"
-        "  --every <K>            steps between frames (default 100)\n"
+        "  --every <K>            steps between frames (default %lld)\n"
         "  --check                report on the mesh and the parameters' stability,\n"
         "                         writing nothing; status 0 when the mesh can be simulated\n"
         "  --help                 this table\n"
@@ -234,7 +312,9 @@ void printBatchHelp() {
         "After a run of more than 0 steps one line gives the grown bands' width, in the\n"
         "object's units and in cells, and the light share of the area.\n"
         "Exit status: 0 done, 1 the mesh or a file cannot be used, 2 a bad command line,\n"
-        "3 a level became non-finite (the parameters make the step unstable).\n");
+        "3 a level became non-finite (the parameters make the step unstable).\n",
+        parameters.substr(0, cut).c_str(), parameters.substr(cut + 1).c_str(), kDefaultPictureWidth,
+        kDefaultPictureHeight, look.c_str(), kDefaultFrameEvery);
 }
 
 void printBatchVersion() { std::printf("zorvik-batch %s\n", ZORVIK_VERSION); }

@@ -1,53 +1,37 @@
-// The progress display on standard error: one line, redrawn in place.
+// zorvik-batch's progress display: steps done, steps per second and time
+// left, on the shared progress line.
 #include <chrono>
 #include <cstdio>
-
-#include <unistd.h>
+#include <memory>
 
 #include "batch/batch.h"
+#include "progress/progress.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool shown = false;       // standard error is a terminal
-bool drawn = false;       // something is on the line to erase
+std::unique_ptr<ProgressLine> line;
 long long totalSteps = 0;
-Clock::time_point started, lastDrawn;
-
-// Redraws at most this often.
-constexpr auto kInterval = std::chrono::milliseconds(250);
+Clock::time_point started;
 
 }  // namespace
 
 void progressStart(long long total) {
-    shown = isatty(STDERR_FILENO) == 1 && total > 0;
-    drawn = false;
+    line = std::make_unique<ProgressLine>(total > 0);
     totalSteps = total;
     started = Clock::now();
-    // The first step is shown at once.
-    lastDrawn = started - kInterval;
 }
 
 void progressStep(long long done) {
-    if (!shown) return;
-    const Clock::time_point now = Clock::now();
-    if (now - lastDrawn < kInterval) return;
-    lastDrawn = now;
-    const double seconds = std::chrono::duration<double>(now - started).count();
+    if (line == nullptr || !line->due()) return;
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
     const double left = rate > 0 ? static_cast<double>(totalSteps - done) / rate : 0;
-    // Carriage return, the line, and erase whatever a longer line left.
-    std::fprintf(stderr, "\rstep %lld of %lld, %.1f steps/s, %.0f s left\033[K", done,
-                 totalSteps, rate, left);
-    std::fflush(stderr);
-    drawn = true;
+    char text[128];
+    std::snprintf(text, sizeof text, "step %lld of %lld, %.1f steps/s, %.0f s left", done,
+                  totalSteps, rate, left);
+    line->draw(text);
 }
 
-void progressEnd() {
-    if (drawn) {
-        std::fprintf(stderr, "\r\033[K");
-        std::fflush(stderr);
-    }
-    shown = drawn = false;
-}
+void progressEnd() { line.reset(); }

@@ -144,6 +144,14 @@ int runBatch(int argc, char **argv) {
             return 2;
         }
     if (o.check) return checkReport();
+    // A pattern grows on the cells: a mesh of points only has nothing to run
+    // on or export (the window still shows its empty view).
+    if (nfaces == 0) {
+        std::printf("Error in %s: the mesh has no cells (faces), only %d vertices; there is "
+                    "nothing to grow a pattern on.\n",
+                    filename, nvertices);
+        return 1;
+    }
 
     // Neighbours read from a file without weights get them from their shared
     // edges, before anything uses or saves them.

@@ -16,6 +16,10 @@ constexpr int kNext[3] = {1, 2, 0};
 
 // One line naming the file and what is wrong with the mesh, then the end of
 // the run: nothing downstream can use a mesh that breaks these rules.
+// What a user can do about a mesh whose cells break the rules above.
+const char *const kRepairHint =
+    "zorvik-prep --no-remesh --keep-position repairs it and changes nothing else.";
+
 [[noreturn]] void refuse(const char *format, ...) {
     char line[512];
     va_list args;
@@ -49,10 +53,10 @@ void checkCell(int i, bool distinct) {
     if (!distinct) return;
     if (c[0] == c[1] || c[0] == c[2])
         refuse("face %d repeats vertex %d among its corners; a cell needs three distinct "
-               "corners.", i, c[0]);
+               "corners. %s", i, c[0], kRepairHint);
     if (c[1] == c[2])
         refuse("face %d repeats vertex %d among its corners; a cell needs three distinct "
-               "corners.", i, c[1]);
+               "corners. %s", i, c[1], kRepairHint);
 }
 
 void checkCorners(bool distinct) {
@@ -184,10 +188,10 @@ void findNeighbours() {
                 if (d[0] != b && d[1] != b && d[2] != b) continue;
                 if (d[0] == opposite || d[1] == opposite || d[2] == opposite)
                     refuse("cell %d has the same corners as cell %d; the mesh is not a "
-                           "2-manifold.", i, k);
+                           "2-manifold. %s", i, k, kRepairHint);
                 if (across >= 0)
                     refuse("cell %d shares its edge from vertex %d to %d with cells %d and %d; "
-                           "the mesh is not a 2-manifold.", i, a, b, across, k);
+                           "the mesh is not a 2-manifold. %s", i, a, b, across, k, kRepairHint);
                 across = k;
             }
             if (across < 0) {

@@ -11,13 +11,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "mesh/replace.h"
+#include "fileio/replace.h"
+#include "mesh/store.h"
+#include "viewer/camera.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -170,46 +174,145 @@ void drawAndRead(int w, int h, std::vector<unsigned char> &rgb) {
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
 }
 
-// Writes the bottom-up RGB rows to `path` through a new file beside it,
-// renamed over it once complete and synced. Returns false with `why` set.
+// Writes the bottom-up RGB rows to `path`, replaced whole or not at all.
+// Returns false with `why` set.
 bool writeImage(const char *path, int w, int h, const std::vector<unsigned char> &rgb,
                 std::string &why) {
-    const std::string temp = tempBeside(path);
-    FILE *f = temp.empty() ? nullptr : std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) {
-        why = std::strerror(errno);
-        if (!temp.empty()) unlink(temp.c_str());
-        return false;
-    }
+    return replaceWholeStream(
+        path,
+        [&](std::FILE *f, std::string &reason) {
+            png_image image;
+            std::memset(&image, 0, sizeof image);
+            image.version = PNG_IMAGE_VERSION;
+            image.width = static_cast<png_uint_32>(w);
+            image.height = static_cast<png_uint_32>(h);
+            image.format = PNG_FORMAT_RGB;
+            // A negative row stride: the buffer holds the bottom row first, as GL
+            // reads it back.
+            errno = 0;
+            const bool ok = png_image_write_to_stdio(&image, f, 0, rgb.data(), -3 * w, nullptr) != 0;
+            if (!ok) reason = ferror(f) && errno != 0 ? std::strerror(errno) : image.message;
+            png_image_free(&image);
+            return ok;
+        },
+        why);
+}
 
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGB;
-    // A negative row stride: the buffer holds the bottom row first, as GL
-    // reads it back.
-    errno = 0;
-    bool ok = png_image_write_to_stdio(&image, f, 0, rgb.data(), -3 * w, nullptr) != 0;
-    if (!ok) why = ferror(f) && errno != 0 ? std::strerror(errno) : image.message;
-    png_image_free(&image);
-    if (std::fclose(f) != 0 && ok) {
-        why = std::strerror(errno);
-        ok = false;
+}  // namespace
+
+namespace {
+
+// The surface's frame at w by h, read back as drawAndRead does.
+void drawSurfaceAndRead(int w, int h, const Surface &s, const std::vector<std::array<float, 3>> &colour,
+                        std::vector<unsigned char> &rgb) {
+    initDrawState();
+    initLighting();
+    reshape(w, h);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    viewerCamera();
+    // The colours, not the window's grey material, set ambient and diffuse;
+    // a dim highlight keeps dark regions dark.
+    static const GLfloat specular[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_NORMALIZE);
+    std::vector<std::array<double, 3>> normal(s.points.size(), {0, 0, 0});
+    for (const auto &t : s.triangles) {
+        const auto &p = s.points[static_cast<std::size_t>(t[0])];
+        const auto &q = s.points[static_cast<std::size_t>(t[1])];
+        const auto &r = s.points[static_cast<std::size_t>(t[2])];
+        const double u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+        const double v[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+        const double x[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        for (int c : t)
+            for (int k = 0; k < 3; ++k) normal[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] += x[k];
     }
-    if (!ok) {
-        unlink(temp.c_str());
+    glBegin(GL_TRIANGLES);
+    for (std::size_t i = 0; i < s.triangles.size(); ++i) {
+        glColor3fv(colour[i].data());
+        for (int c : s.triangles[i]) {
+            glNormal3dv(normal[static_cast<std::size_t>(c)].data());
+            glVertex3dv(s.points[static_cast<std::size_t>(c)].data());
+        }
+    }
+    glEnd();
+    glFinish();
+    rgb.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+}
+
+bool pictureArguments(const char *path, int w, int h) {
+    if (path == nullptr || path[0] == '\0') {
+        std::printf("Error writing picture: no file name given.\n");
         return false;
     }
-    if (const int err = putInPlace(temp, path)) {
-        why = std::strerror(err);
+    if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) {
+        std::printf("Error writing picture %s: size %dx%d is not from 1x1 to %dx%d pixels.\n", path,
+                    w, h, kMaxPictureSide, kMaxPictureSide);
         return false;
     }
     return true;
 }
 
 }  // namespace
+
+int renderSurfacePNG(const char *path, int w, int h, const Surface &s,
+                     const std::vector<std::array<float, 3>> &colour, const float look[6]) {
+    if (!pictureArguments(path, w, h)) return 0;
+    // The view state and the extent as the window would have them for this
+    // surface; restored afterwards.
+    const float keep[6] = {xangle, yangle, zangle, zoom, atX, atY};
+    const float keepMax = maxv, keepMin = minv, keepView = view;
+    const int keepx = winx, keepy = winy;
+    int keepvp[4];
+    std::memcpy(keepvp, vp, sizeof vp);
+    float hi = -100, lo = 100;
+    for (const auto &p : s.points)
+        for (double x : p) {
+            hi = std::max(hi, static_cast<float>(x));
+            lo = std::min(lo, static_cast<float>(x));
+        }
+    maxv = hi;
+    minv = lo;
+    view = maxv - minv;
+    xangle = look[0];
+    yangle = look[1];
+    zangle = look[2];
+    zoom = look[3];
+    atX = look[4];
+    atY = look[5];
+    std::vector<unsigned char> rgb;
+    std::string why;
+    bool drawn = false;
+    {
+        Context c;
+        drawn = openContext(c, w, h, why);
+        if (drawn) drawSurfaceAndRead(w, h, s, colour, rgb);
+    }
+    xangle = keep[0];
+    yangle = keep[1];
+    zangle = keep[2];
+    zoom = keep[3];
+    atX = keep[4];
+    atY = keep[5];
+    maxv = keepMax;
+    minv = keepMin;
+    view = keepView;
+    winx = keepx;
+    winy = keepy;
+    std::memcpy(vp, keepvp, sizeof vp);
+    if (!drawn) {
+        std::printf("Error rendering picture %s: %s.\n", path, why.c_str());
+        return 0;
+    }
+    if (!writeImage(path, w, h, rgb, why)) {
+        std::printf("Error writing to file %s: %s.\n", path, why.c_str());
+        return 0;
+    }
+    return 1;
+}
 
 int renderPNG(const char *path, int w, int h) {
     if (path == nullptr || path[0] == '\0') {

@@ -7,6 +7,11 @@
 // allow less (renderPNG says so when it does).
 constexpr int kMaxPictureSide = 8192;
 
+#include <array>
+#include <vector>
+
+#include "surface/surface.h"
+
 // Draws the cells of the store in their `activator` grey levels with the
 // current view state (angles, zoom, aim) into a w by h picture and writes it
 // to `path` as an 8-bit RGB PNG, top row first.
@@ -28,5 +33,17 @@ constexpr int kMaxPictureSide = 8192;
 // standard output saying what failed (a size out of range, no off-screen
 // renderer, a file that cannot be written, with the reason) and returns 0.
 int renderPNG(const char *path, int w, int h);
+
+// Draws the surface `s` instead of the store's cells, each triangle in its
+// colour (`colour`, one RGB triple from 0 to 1 per triangle), smooth-shaded:
+// every point's normal is the area-weighted mean of its triangles' normals,
+// whatever their colours, so the light runs on across a colour border. The
+// scene is the window's (clear colour, light, camera, perspective) for a mesh
+// of the surface's extent, as the reader measures it, seen from `look`
+// (xangle, yangle, zangle, zoom, atX, atY as zorvik-batch --view takes
+// them). The view state, the extent and the projection's record are left as
+// they were. The picture is written, and failures reported, as by renderPNG.
+int renderSurfacePNG(const char *path, int w, int h, const Surface &s,
+                     const std::vector<std::array<float, 3>> &colour, const float look[6]);
 
 #endif

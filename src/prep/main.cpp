@@ -3,23 +3,25 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
+#include "bands/bands.h"
+#include "prep/describe.h"
 #include "prep/import.h"
 #include "prep/prep.h"
 #include "prep/remesh.h"
 #include "prep/repair.h"
 #include "prep/stripes.h"
+#include "progress/progress.h"
+#include "rd/paramfile.h"
 #include "version.h"
 
 namespace {
@@ -38,46 +40,8 @@ double since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-// A line on standard error, redrawn in place, for a phase that has taken
-// more than a second, when standard error is a terminal. The phases are single
-// library calls without a fraction done, so it shows the time spent.
-class Progress {
-public:
-    explicit Progress(const char *phase) : phase_(phase), start_(Clock::now()) {
-        if (isatty(STDERR_FILENO) == 1) thread_ = std::thread([this] { run(); });
-    }
-    ~Progress() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-    double seconds() const { return since(start_); }
-
-private:
-    void run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        bool drawn = false;
-        while (!wake_.wait_for(lock, std::chrono::milliseconds(drawn ? 500 : 1000),
-                               [this] { return done_; })) {
-            std::fprintf(stderr, "\r%s... %.0f s\033[K", phase_, seconds());
-            std::fflush(stderr);
-            drawn = true;
-        }
-        if (drawn) {
-            std::fprintf(stderr, "\r\033[K");
-            std::fflush(stderr);
-        }
-    }
-    const char *phase_;
-    Clock::time_point start_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    std::thread thread_;
-};
+// Each phase shows its time on the progress line after a second.
+using Progress = PhaseProgress;
 
 // The report is gathered and printed at the end, so that a refused input
 // prints its one line and nothing else.
@@ -102,9 +66,9 @@ int refuse(const std::string &why) {
 struct Settings {
     std::string input, output, paramFile;
     double cells = 0, edge = 0, stripeWidth = 0;
-    double creaseAngle = 40;
+    double creaseAngle = RemeshOptions{}.creaseAngle;
     double minShare = 0;
-    int iterations = 6;
+    int iterations = RemeshOptions{}.iterations;
     bool noRemesh = false, keepPosition = false;
 };
 
@@ -131,11 +95,7 @@ int prepare(const Settings &set) {
     // The input's figures are measured on a copy, beside the repair.
     std::future<SurfaceFigures> measured =
         std::async(std::launch::async, [imported = surface] { return measureSurface(imported); });
-    add("Input:   %s (%s: %ld mesh%s, %ld polygons cut into triangles, %ld points welded "
-        "into %ld)\n",
-        set.input.c_str(), imported.format.c_str(), imported.meshes,
-        imported.meshes == 1 ? "" : "es", imported.polygons, imported.pointsBefore,
-        imported.pointsAfter);
+    report += describeInputRow(set.input.c_str(), imported);
 
     RepairOptions repairOptions;
     repairOptions.minComponentShare = set.minShare;
@@ -147,15 +107,7 @@ int prepare(const Settings &set) {
             return refuse(set.input + ": " + error);
         repairSeconds = progress.seconds();
     }
-    add("Repair:  dropped %ld triangles with a repeated corner, %ld of zero area, %ld "
-        "duplicate;\n"
-        "         cut %ld non-manifold edges, split %ld non-manifold corners (%ld points "
-        "added);\n"
-        "         turned %ld triangles; dropped %ld components (%ld triangles) below %g%% of "
-        "the area\n",
-        counts.repeatedCorner, counts.zeroArea, counts.duplicate, counts.nonManifoldEdges,
-        counts.nonManifoldVertices, counts.verticesAdded, counts.reoriented,
-        counts.componentsDropped, counts.componentTriangles, 100 * set.minShare);
+    report += describeRepairRows(counts, set.minShare);
 
     Surface result;
     double remeshSeconds = 0, calibrateSeconds = 0, shapeSeconds = 0;
@@ -173,6 +125,18 @@ int prepare(const Settings &set) {
             o.edge = set.edge;
             how = "--edge";
         } else if (set.stripeWidth > 0) {
+            // As the band measure says: an area of fewer than kMinSquares
+            // squares of the width holds one or two blotches, not bands.
+            if (!(repaired.area >= kMinSquares * set.stripeWidth * set.stripeWidth)) {
+                char text[320];
+                std::snprintf(text, sizeof text,
+                              "%s: no bands %g wide fit on its area %g (%.3g squares of the "
+                              "width; bands need at least %g); the widest that fit are %.3g",
+                              set.input.c_str(), set.stripeWidth, repaired.area,
+                              repaired.area / (set.stripeWidth * set.stripeWidth), kMinSquares,
+                              std::sqrt(repaired.area / kMinSquares));
+                return refuse(text);
+            }
             StripeSizing sizing;
             {
                 Progress progress("Finding the band width of the parameters");
@@ -281,6 +245,27 @@ int prepare(const Settings &set) {
     return 0;
 }
 
+// A range check where the option is declared: `fits` judges the number a
+// value reads as (a value that is no number is left to CLI11's conversion),
+// and the first value that does not fit keeps `message` in `fault`.
+CLI::Validator range(std::string &fault, const char *message, bool (*fits)(double)) {
+    return CLI::Validator(
+        [&fault, message, fits](std::string &value) {
+            char *end = nullptr;
+            const double v = std::strtod(value.c_str(), &end);
+            if (value.empty() || end != value.c_str() + value.size() || fits(v)) return std::string();
+            if (fault.empty()) fault = message;
+            return std::string(message);
+        },
+        "");
+}
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -293,35 +278,54 @@ int main(int argc, char **argv) {
         "input and the output on standard output.",
         "zorvik-prep"};
     Settings set;
+    const Settings defaults;
+    std::string fault;
     app.add_option("input", set.input, "The mesh file to prepare (the format is told by content and name)")
         ->required();
     app.add_option("-o,--output", set.output,
                    "The PLY file to write, replaced whole or not at all [default: the input's "
                    "name less its extension, then _prep.ply]");
     auto *cells = app.add_option(
-        "--cells", set.cells,
-        "Remesh to about N cells: the edge length whose equilateral triangles tile the area in N "
-        "[default when no size is given: 70000, or up to 4 times as many for an object whose "
-        "area is large for its size, so that 150 mean edges span its bounding-box diagonal]");
+                         "--cells", set.cells,
+                         "Remesh to about N cells: the edge length whose equilateral triangles tile "
+                         "the area in N [default when no size is given: " +
+                             number(kDefaultCells) + ", or up to " + number(kDefaultMostCellsShare) +
+                             " times as many for an object whose area is large for its size, so "
+                             "that " +
+                             number(kDefaultEdgesAcross) +
+                             " mean edges span its bounding-box diagonal]")
+                      ->check(range(fault, "--cells must be a number from 1 to 20000000",
+                                    [](double v) { return v >= 1 && v <= kMostCells; }));
     auto *edge = app.add_option("--edge", set.edge,
-                                "Remesh to a mean edge length L, in the object's units");
+                                "Remesh to a mean edge length L, in the object's units")
+                     ->check(range(fault, "--edge must be a positive length",
+                                   [](double v) { return v > 0 && std::isfinite(v); }));
     auto *stripe = app.add_option(
-        "--stripe-width", set.stripeWidth,
-        "Remesh so that stripes grown with the model's parameters are W wide, in the object's "
-        "units (a short growth on a sphere finds the band width in cells)");
+                          "--stripe-width", set.stripeWidth,
+                          "Remesh so that stripes grown with the model's parameters are W wide, in "
+                          "the object's units (a short growth on a sphere finds the band width in "
+                          "cells)")
+                       ->check(range(fault, "--stripe-width must be a positive width",
+                                     [](double v) { return v > 0 && std::isfinite(v); }));
     auto *params = app.add_option(
         "-p,--params", set.paramFile,
         "Parameter file for --stripe-width, read as zorvik reads it: up to five numbers p1 p2 p3 "
-        "Dg Ds, one a line [default: 0.04 0.06 0.04 0.05 0.2]");
+        "Dg Ds, one a line [default: " + defaultParametersText() + "]");
     app.add_option("--crease-angle", set.creaseAngle,
                    "Keep as a crease every edge whose two triangles' normals differ by more than "
-                   "DEG degrees (0 to 180) [default: 40]");
+                   "DEG degrees (0 to 180) [default: " + number(defaults.creaseAngle) + "]")
+        ->check(range(fault, "--crease-angle must be from 0 to 180 degrees",
+                      [](double v) { return v >= 0 && v <= 180; }));
     app.add_option("--iterations", set.iterations,
                    "Rounds of split, collapse, flip, relaxation and projection (1 to 100) "
-                   "[default: 6]");
+                   "[default: " + number(defaults.iterations) + "]")
+        ->check(range(fault, "--iterations must be from 1 to 100",
+                      [](double v) { return v >= 1 && v <= 100; }));
     app.add_option("--min-component-share", set.minShare,
                    "Drop components whose area is below this share of the total (0 to 1, "
-                   "for example 0.01 for specks of a scan) [default: 0, keep all]");
+                   "for example 0.01 for specks of a scan) [default: 0, keep all]")
+        ->check(range(fault, "--min-component-share must be from 0 to less than 1",
+                      [](double v) { return v >= 0 && v < 1; }));
     auto *noRemesh = app.add_flag("--no-remesh", set.noRemesh,
                                   "Write the repaired mesh without remeshing it");
     app.add_flag("--keep-position", set.keepPosition,
@@ -334,12 +338,12 @@ int main(int argc, char **argv) {
     edge->excludes(stripe)->excludes(noRemesh);
     stripe->excludes(noRemesh);
     params->needs(stripe);
-    app.footer(
-        "With none of --cells, --edge and --stripe-width the surface is remeshed to 70000 cells, "
-        "or more for an object whose area is large for its size (see --cells). "
-        "Status: 0 when the file is written; 1 when the input cannot be read, holds no "
-        "triangles, is empty after repair, or the output cannot be written (one line says what, "
-        "nothing is written); 2 for a bad command line.");
+    app.footer("With none of --cells, --edge and --stripe-width the surface is remeshed to " +
+               number(kDefaultCells) +
+               " cells, or more for an object whose area is large for its size (see --cells). "
+               "Status: 0 when the file is written; 1 when the input cannot be read, holds no "
+               "triangles, is empty after repair, or the output cannot be written (one line says "
+               "what, nothing is written); 2 for a bad command line.");
 
     try {
         app.parse(argc, argv);
@@ -350,24 +354,7 @@ int main(int argc, char **argv) {
         std::printf("%s\n", e.what());
         return 0;
     } catch (const CLI::ParseError &e) {
-        std::printf("zorvik-prep: %s\n%s\n", e.what(), kUsage);
-        return 2;
-    }
-    const char *bad = nullptr;
-    if (cells->count() && !(set.cells >= 1 && set.cells <= kMostCells))
-        bad = "--cells must be a number from 1 to 20000000";
-    else if (edge->count() && !(set.edge > 0 && std::isfinite(set.edge)))
-        bad = "--edge must be a positive length";
-    else if (stripe->count() && !(set.stripeWidth > 0 && std::isfinite(set.stripeWidth)))
-        bad = "--stripe-width must be a positive width";
-    else if (!(set.creaseAngle >= 0 && set.creaseAngle <= 180))
-        bad = "--crease-angle must be from 0 to 180 degrees";
-    else if (!(set.iterations >= 1 && set.iterations <= 100))
-        bad = "--iterations must be from 1 to 100";
-    else if (!(set.minShare >= 0 && set.minShare < 1))
-        bad = "--min-component-share must be from 0 to less than 1";
-    if (bad != nullptr) {
-        std::printf("zorvik-prep: %s\n%s\n", bad, kUsage);
+        std::printf("zorvik-prep: %s\n%s\n", fault.empty() ? e.what() : fault.c_str(), kUsage);
         return 2;
     }
     return prepare(set);

@@ -1,11 +1,13 @@
-// The last steps of zorvik-prep on a finished surface: centring and the
-// output file.
+// The last steps of zorvik-prep on a finished surface: its size, its centring
+// and the output file's name (the file itself is written by src/meshio).
 #ifndef ZORVIK_PREP_PREP_H
 #define ZORVIK_PREP_PREP_H
 
 #include <array>
 #include <string>
 
+#include "meshio/names.h"
+#include "meshio/ply_surface.h"  // writeSurfacePly: the output file
 #include "surface/surface.h"
 
 // Moves `s` so that the centre of the bounding box of its used points is the
@@ -13,10 +15,12 @@
 // added to every point; an empty surface is left as it is (zero translation).
 std::array<double, 3> centreSurface(Surface &s);
 
-// The default output name: `input` less the extension of its last path
-// component, then "_prep.ply" ("dir/part.stl" gives "dir/part_prep.ply",
-// "dir.v2/part" gives "dir.v2/part_prep.ply").
-std::string preparedName(const std::string &input);
+// The default output name: derivedName(input, DerivedFile::Prepared)
+// ("dir/part.stl" gives "dir/part_prep.ply", "dir.v2/part" gives
+// "dir.v2/part_prep.ply").
+inline std::string preparedName(const std::string &input) {
+    return derivedName(input, DerivedFile::Prepared);
+}
 
 // The cells of the remeshing when no size is asked for: 70 000 (the glmark2
 // bunny's count, about 25 bands across a whole object in the window at the
@@ -35,11 +39,5 @@ constexpr double kDefaultMostCellsShare = 4;
 // kDefaultMostCellsShare times as many cells, so that kDefaultEdgesAcross
 // edges span the diagonal. 0 for a surface of no area.
 double defaultEdge(double area, double diagonal);
-
-// Writes `s` to `path` as binary little-endian PLY: element vertex with float
-// x y z, element face with list uchar int vertex_indices, nothing else. The
-// file is replaced whole or not at all. Returns false with `error` (one line
-// naming the file and the system's reason) when it cannot be written.
-bool writeSurfacePly(const Surface &s, const char *path, std::string &error);
 
 #endif

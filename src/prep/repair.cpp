@@ -1,5 +1,8 @@
 #include "prep/repair.h"
 
+#include "surface/edges.h"
+#include "surface/vec3.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,22 +15,6 @@ namespace {
 
 using Point = std::array<double, 3>;
 using Triangle = std::array<int, 3>;
-
-std::uint64_t edgeKey(int a, int b) {
-    const auto lo = static_cast<std::uint32_t>(std::min(a, b));
-    const auto hi = static_cast<std::uint32_t>(std::max(a, b));
-    return (static_cast<std::uint64_t>(lo) << 32) | hi;
-}
-
-std::array<double, 3> minus(const Point &a, const Point &b) {
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-
-std::array<double, 3> cross(const std::array<double, 3> &u, const std::array<double, 3> &v) {
-    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-}
-
-double norm2(const std::array<double, 3> &u) { return u[0] * u[0] + u[1] * u[1] + u[2] * u[2]; }
 
 // Corners on one line up to the rounding of the coordinates: the triangle's
 // height is below a billionth of its longest side (no normal, no angle).
@@ -123,18 +110,11 @@ bool repairSurface(Surface &s, const RepairOptions &o, RepairCounts &counts, std
     std::iota(parent.begin(), parent.end(), 0);
     std::vector<char> open(nt, 0);
     {
-        std::vector<std::pair<std::uint64_t, int>> sides;
-        sides.reserve(3 * nt);
-        for (std::size_t t = 0; t < nt; ++t)
-            for (int k = 0; k < 3; ++k)
-                sides.push_back({edgeKey(kept[t][k], kept[t][(k + 1) % 3]), static_cast<int>(t)});
-        std::sort(sides.begin(), sides.end());
+        const std::vector<Side> sides = sortedSides(kept);
         for (std::size_t i = 0; i < sides.size();) {
             std::size_t j = i + 1;
             while (j < sides.size() && sides[j].first == sides[i].first) {
-                const int a = componentRoot(parent, sides[i].second);
-                const int b = componentRoot(parent, sides[j].second);
-                if (a != b) parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+                joinComponents(parent, sides[i].second, sides[j].second);
                 ++j;
             }
             if (j == i + 1) open[static_cast<std::size_t>(sides[i].second)] = 1;

@@ -6,6 +6,7 @@
 
 #include "bands/bands.h"
 #include "prep/remesh.h"
+#include "rd/paramfile.h"
 #include "rd/rd.h"
 
 namespace {
@@ -19,16 +20,14 @@ constexpr double kSphereCells = 20000;
 bool edgeForStripes(double width, const std::string &paramFile, StripeSizing &out,
                     std::string &error) {
     if (!paramFile.empty()) {
-        std::FILE *f = std::fopen(paramFile.c_str(), "r");
-        if (f == nullptr) {
+        // The reading of zorvik's start-up: values before the first failed
+        // conversion are taken, the rest keep their defaults.
+        float values[5] = {p1, p2, p3, Dg, Ds};
+        if (!readParameterFile(paramFile.c_str(), values)) {
             error = "cannot open the parameter file " + paramFile + ": " + std::strerror(errno);
             return false;
         }
-        // Values before the first failed conversion are taken, the rest keep
-        // their defaults: the reading of zorvik's start-up.
-        if (std::fscanf(f, "%f\n%f\n%f\n%f\n%f", &p1, &p2, &p3, &Dg, &Ds) < 0) {
-        }
-        std::fclose(f);
+        p1 = values[0], p2 = values[1], p3 = values[2], Dg = values[3], Ds = values[4];
     }
     out.p1 = p1, out.p2 = p2, out.p3 = p3, out.dg = Dg, out.ds = Ds;
 

@@ -1,5 +1,8 @@
 #include "prep/thin.h"
 
+#include "surface/edges.h"
+#include "surface/vec3.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,15 +14,7 @@ namespace {
 using Point = std::array<double, 3>;
 using Triangle = std::array<int, 3>;
 
-Point minus(const Point &a, const Point &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-
-Point cross(const Point &u, const Point &v) {
-    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-}
-
-double dot(const Point &u, const Point &v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
-
-Point normal(const Point &a, const Point &b, const Point &c) { return cross(minus(b, a), minus(c, a)); }
+Point normal(const Point &a, const Point &b, const Point &c) { return triangleNormal(a, b, c); }
 
 // A collapse may turn a triangle by at most half the crease angle, so that
 // two neighbours that both turn cannot make a crease out of a smooth bend:
@@ -74,16 +69,7 @@ struct Thinner {
     // corner.
     void markFeatures(double creaseAngle, double leastCrease) {
         const double creaseCosine = std::cos(creaseAngle * std::numbers::pi / 180);
-        std::vector<std::pair<std::uint64_t, int>> sides;
-        sides.reserve(3 * triangles.size());
-        for (std::size_t t = 0; t < triangles.size(); ++t)
-            for (int k = 0; k < 3; ++k) {
-                const auto a = static_cast<std::uint32_t>(triangles[t][k]);
-                const auto b = static_cast<std::uint32_t>(triangles[t][(k + 1) % 3]);
-                sides.push_back({(static_cast<std::uint64_t>(std::min(a, b)) << 32) | std::max(a, b),
-                                 static_cast<int>(t)});
-            }
-        std::sort(sides.begin(), sides.end());
+        std::vector<Side> sides = sortedSides(triangles);
         struct Edge {
             int a, b;
             bool border;
@@ -92,8 +78,7 @@ struct Thinner {
         for (std::size_t i = 0; i < sides.size();) {
             std::size_t j = i + 1;
             while (j < sides.size() && sides[j].first == sides[i].first) ++j;
-            const int a = static_cast<int>(sides[i].first >> 32);
-            const int b = static_cast<int>(sides[i].first & 0xffffffffu);
+            const int a = edgeLow(sides[i].first), b = edgeHigh(sides[i].first);
             if (j - i != 2) {
                 features.push_back({a, b, true});
             } else {

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "mesh/replace.h"
+#include "fileio/replace.h"
 #include "mesh/store.h"
 #include "rd/rd.h"
 
@@ -20,55 +20,6 @@ namespace {
 
 // A name this long cannot be opened on this system, so it is not kept whole.
 constexpr std::size_t kLongestPath = PATH_MAX;
-
-// Where the pattern goes. An existing regular file is replaced by a complete
-// copy written beside it and renamed over it, so an export that fails half-way
-// leaves the old file as it was; a new file is removed again when its export
-// fails; anything else (a device, a pipe) is written directly.
-struct Destination {
-    std::FILE *file = nullptr;
-    std::string temp;      // the copy being written, when it replaces a file
-    std::string target;    // the file it replaces
-    bool created = false;  // a new file, removed when the export fails
-};
-
-Destination openDestination(const std::string &name) {
-    Destination d;
-    struct stat st;
-    if (stat(name.c_str(), &st) != 0) {
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd < 0) return d;
-        d.file = fdopen(fd, "w");
-        if (d.file == nullptr) {
-            close(fd);
-            unlink(name.c_str());
-            return d;
-        }
-        d.created = true;
-        return d;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        d.file = std::fopen(name.c_str(), "w");
-        return d;
-    }
-    // Replace the file a link leads to, not the link, and only a file we may
-    // write.
-    d.target = name;
-    if (char *real = realpath(name.c_str(), nullptr)) {
-        d.target = real;
-        std::free(real);
-    }
-    if (access(d.target.c_str(), W_OK) != 0) return d;
-    const std::string temp = tempBeside(d.target.c_str());
-    if (temp.empty()) return d;
-    d.file = std::fopen(temp.c_str(), "w");
-    if (d.file == nullptr) {
-        unlink(temp.c_str());
-        return d;
-    }
-    d.temp = temp;
-    return d;
-}
 
 // The number of the error that just happened.
 int lastError() { return errno != 0 ? errno : EIO; }
@@ -85,26 +36,16 @@ int writePattern(std::FILE *f) {
 
 // Writes the pattern to an opened destination and puts the file in place;
 // returns 0 or the first error's number.
-int completePattern(Destination &d, const std::string &name) {
-    int err = writePattern(d.file);
-    if (std::fclose(d.file) != 0 && err == 0) err = lastError();
-    if (!d.temp.empty()) {
-        if (err != 0)
-            unlink(d.temp.c_str());
-        else
-            err = putInPlace(d.temp, d.target.c_str());
-    } else if (d.created && err != 0) {
-        unlink(name.c_str());
-    }
-    return err;
+int completePattern(WholeStream &d) {
+    return closeWholeStream(d, writePattern(d.file));
 }
 
 }  // namespace
 
 int writeConc(const char *path) {
-    Destination d = openDestination(path);
-    if (d.file == nullptr) return lastError();
-    return completePattern(d, path);
+    WholeStream d;
+    if (!openWholeStream(path, d)) return lastError();
+    return completePattern(d);
 }
 
 void outputConc() {
@@ -130,15 +71,14 @@ void outputConc() {
     }
     if (c != EOF) std::ungetc(c, stdin);
 
-    Destination d;
-    if (!unopenable) d = openDestination(name);
-    if (d.file == nullptr) {
+    WholeStream d;
+    if (unopenable || !openWholeStream(name.c_str(), d)) {
         std::printf("Error writing to file pattern.cnc.\n");
         return;
     }
     std::printf("Exporting concentration levels to %s... ", name.c_str());
 
-    const int err = completePattern(d, name);
+    const int err = completePattern(d);
     if (err != 0) {
         std::printf("Error writing to file %s: %s.\n", name.c_str(), std::strerror(err));
         return;

@@ -4,13 +4,15 @@
 
 #include "mesh/store.h"
 #include "rd/rd.h"
+#include "rd/paramfile.h"
 #include "rd/step.h"
 
 #ifdef _OPENMP
 #include <omp.h>
 #endif
 
-float p1 = 0.04f, p2 = 0.06f, p3 = 0.04f, Dg = 0.05f, Ds = 0.2f;
+float p1 = kDefaultParameters[0], p2 = kDefaultParameters[1], p3 = kDefaultParameters[2],
+      Dg = kDefaultParameters[3], Ds = kDefaultParameters[4];
 float speed = 1.0f;
 float g1rand = 0.02f;
 float kg = 0, kr = 0, ks = 0;
@@ -38,13 +40,21 @@ int zrand() {
     return static_cast<int>((zrandState >> 16) & 0x7FFFu);
 }
 
+void startLevels(float &g, float &rr) {
+    using E = long double;
+    g = static_cast<float>(E(p2) / (E(p1) + E(p1)));
+    // 0.02 here is the double nearest 0.02.
+    rr = static_cast<float>(E(g) * E(0.02) * E(g) * E(g) / E(p2));
+}
+
 void setStart() {
     using E = long double;
+    float g = 0, rr = 0;
+    startLevels(g, rr);
     for (int i = 0; i < nfaces; ++i) {
-        g1[i] = static_cast<float>(E(p2) / (E(p1) + E(p1)));
+        g1[i] = g;
         g2[i] = g1[i];
-        // 0.02 here is the double nearest 0.02.
-        r[i] = static_cast<float>(E(g1[i]) * E(0.02) * E(g1[i]) * E(g1[i]) / E(p2));
+        r[i] = rr;
         s1[i] = g1[i];
         s2[i] = g1[i];
         const E u = zrand();

@@ -21,6 +21,11 @@ int zrand();
 // derived rates kg, kr, ks.
 void setStart();
 
+// The levels every cell starts from: g (both activators and both s-species)
+// = p2 / (2 p1) and r = 0.02 g^3 / p2, as setStart stores them. Not finite
+// (or r zero) when p1 or p2 is 0: the first step is then not finite either.
+void startLevels(float &g, float &rr);
+
 // One explicit step over all cells, initiator cells held: the rates of every
 // cell from the concentrations at the start of the step, then the update of
 // every cell but the first maxinitiators (at most 10) entries of initiators,

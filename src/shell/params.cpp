@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "mesh/store.h"
+#include "rd/paramfile.h"
 #include "rd/rd.h"
 #include "shell/shell.h"
 
@@ -28,14 +29,12 @@ void readParameters(int argc, char **argv) {
     // with no path after it leaves the defaults.
     bool option = argc > 2 && argv[2][0] != '\0' && argv[2][1] == 'p';
     if (option && argc > 3) {
-        std::FILE *f = std::fopen(argv[3], "r");
-        if (f != nullptr) {
-            // Values before the first failed conversion are taken; the rest
-            // keep their defaults.
-            if (std::fscanf(f, "%f\n%f\n%f\n%f\n%f", &p1, &p2, &p3, &Dg, &Ds) < 0) {
-            }
+        // Values before the first failed conversion are taken; the rest
+        // keep their defaults.
+        float values[5] = {p1, p2, p3, Dg, Ds};
+        if (readParameterFile(argv[3], values)) {
+            p1 = values[0], p2 = values[1], p3 = values[2], Dg = values[3], Ds = values[4];
             std::printf("Taking parameters from %s:\n", argv[3]);
-            std::fclose(f);
         } else {
             std::printf("Parameter file %s not found. ", argv[3]);
             std::printf("Using default parameters:\n");

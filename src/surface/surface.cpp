@@ -1,24 +1,15 @@
 #include "surface/surface.h"
 
+#include "surface/edges.h"
+#include "surface/vec3.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdint>
 #include <numbers>
 #include <numeric>
 
 namespace {
-
-std::uint64_t edgeKey(int a, int b) {
-    const auto lo = static_cast<std::uint32_t>(std::min(a, b));
-    const auto hi = static_cast<std::uint32_t>(std::max(a, b));
-    return (static_cast<std::uint64_t>(lo) << 32) | hi;
-}
-
-double distance(const std::array<double, 3> &a, const std::array<double, 3> &b) {
-    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 // The smallest angle of a triangle with sides a, b, c, in degrees, from the
 // law of cosines at the corner opposite the shortest side; 0 for a triangle
@@ -35,14 +26,9 @@ double smallestAngle(double a, double b, double c) {
 // Twice the area of the triangle on corners `c` (the length of its edges'
 // cross product).
 double twiceArea(const Surface &s, const std::array<int, 3> &c) {
-    const auto &p0 = s.points[static_cast<std::size_t>(c[0])];
-    const auto &p1 = s.points[static_cast<std::size_t>(c[1])];
-    const auto &p2 = s.points[static_cast<std::size_t>(c[2])];
-    const double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    const double v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                         u[0] * v[1] - u[1] * v[0]};
-    return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    return std::sqrt(norm2(triangleNormal(s.points[static_cast<std::size_t>(c[0])],
+                                          s.points[static_cast<std::size_t>(c[1])],
+                                          s.points[static_cast<std::size_t>(c[2])])));
 }
 
 }  // namespace
@@ -74,8 +60,6 @@ SurfaceFigures measureSurface(const Surface &s) {
     SurfaceFigures f = measureSize(s);
     const std::size_t nt = s.triangles.size();
 
-    std::vector<std::pair<std::uint64_t, int>> sides;
-    sides.reserve(3 * nt);
     std::vector<double> angles;
     angles.reserve(nt);
     for (std::size_t t = 0; t < nt; ++t) {
@@ -87,31 +71,23 @@ SurfaceFigures measureSurface(const Surface &s) {
         if (repeated || twiceArea(s, c) == 0) ++f.degenerate;
         angles.push_back(repeated ? 0 : smallestAngle(distance(p0, p1), distance(p1, p2),
                                                       distance(p2, p0)));
-        for (int k = 0; k < 3; ++k) {
-            const int a = c[k], b = c[(k + 1) % 3];
-            if (a != b) sides.push_back({edgeKey(a, b), static_cast<int>(t)});
-        }
     }
-    std::sort(sides.begin(), sides.end());
+    const std::vector<Side> sides = sortedSides(s.triangles);
 
     std::vector<int> parent(nt);
     std::iota(parent.begin(), parent.end(), 0);
     double sum = 0, sumSquares = 0;
     for (std::size_t i = 0; i < sides.size();) {
         std::size_t j = i + 1;
-        // A triangle that names one edge twice (a repeated corner) counts once.
         long cells = 1;
         while (j < sides.size() && sides[j].first == sides[i].first) {
             if (sides[j].second != sides[j - 1].second) ++cells;
-            const int a = componentRoot(parent, sides[i].second);
-            const int b = componentRoot(parent, sides[j].second);
-            if (a != b) parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+            joinComponents(parent, sides[i].second, sides[j].second);
             ++j;
         }
         if (cells == 1) ++f.boundaryEdges;
         if (cells > 2) ++f.nonManifoldEdges;
-        const int a = static_cast<int>(sides[i].first >> 32);
-        const int b = static_cast<int>(sides[i].first & 0xffffffffu);
+        const int a = edgeLow(sides[i].first), b = edgeHigh(sides[i].first);
         const double length = distance(s.points[static_cast<std::size_t>(a)],
                                        s.points[static_cast<std::size_t>(b)]);
         sum += length;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/batch.h"
+#include "rd/paramfile.h"
 #include "sweep/sweep.h"
 #include "version.h"
 
@@ -105,24 +106,41 @@ int parseSweepOptions(int argc, char **argv, SweepOptions &o) {
                          "print the program's name and version and exit");
     app.set_help_flag("-h,--help", "print this help and exit");
     std::vector<std::string> vary;
+    std::string fault;  // the first value a check refused, in its own words
     app.add_option("mesh", o.mesh,
                    "the mesh; what it lacks (neighbours, normals) is derived once, before\n"
                    "the runs, into <folder>/mesh_nbs.ply")
         ->required();
     app.add_option("--vary", vary,
                    "NAME=FROM:TO:COUNT: vary the parameter NAME (p1, p2, p3, Dg or Ds)\n"
-                   "over COUNT evenly spaced values (1 to 100) from FROM to TO; once for\n"
+                   "over COUNT evenly spaced values (1 to " + std::to_string(kMaxCount) +
+                       ") from FROM to TO; once for\n"
                    "a row of runs, twice (two different names) for a grid, the first\n"
                    "along the sheet's top, the second down its side")
         ->required()
         ->allow_extra_args(false)
-        ->type_name("NAME=FROM:TO:COUNT");
+        ->type_name("NAME=FROM:TO:COUNT")
+        ->check(CLI::Validator(
+            [&o, &fault](std::string &text) {
+                Vary v;
+                std::string why;
+                if (parseVary(text, v, why)) {
+                    o.vary.push_back(v);
+                    return std::string();
+                }
+                if (fault.empty()) fault = why;
+                return why;
+            },
+            ""));
     app.add_option("-p", o.params,
                    "parameter file with p1 p2 p3 Dg Ds, for the parameters not varied\n"
-                   "(default: 0.04 0.06 0.04 0.05 0.2)")
+                   "(default: " + defaultParametersText() + ")")
         ->type_name("<paramfile>");
-    std::string steps = "0";
-    app.add_option("-n", steps, "steps of every run (default 0)")->type_name("<steps>");
+    std::string steps = std::to_string(kDefaultSweepSteps);
+    app.add_option("-n", steps,
+                   "steps of every run (default " + std::to_string(kDefaultSweepSteps) +
+                       ", grown stripes at the default parameters)")
+        ->type_name("<steps>");
     app.add_option("-i", o.initiators,
                    "hold a cell white (255) or black (0) in every run, as zorvik-batch -i;\n"
                    "1 to 10 of them, none grows random stripes")
@@ -133,8 +151,18 @@ int parseSweepOptions(int argc, char **argv, SweepOptions &o) {
                    "runs at once (default: the number of cores here; with --hosts,\n"
                    "passed to parallel as its -j, default one per core of each host);\n"
                    "each run uses one thread")
-        ->type_name("<jobs>");
-    app.add_option("--size", o.size, "each run's picture size in pixels (default 200x200)")
+        ->type_name("<jobs>")
+        ->check(CLI::Validator(
+            [&o, &fault](std::string &text) {
+                bool whole = text.size() <= 4;
+                for (char c : text) whole = whole && c >= '0' && c <= '9';
+                o.jobs = whole ? std::atoi(text.c_str()) : 0;
+                if (o.jobs >= 1 && o.jobs <= 1024) return std::string();
+                if (fault.empty()) fault = "-j " + inQuotes(text) + " is not a whole number from 1 to 1024";
+                return fault;
+            },
+            ""));
+    app.add_option("--size", o.size, "each run's picture size in pixels (default " + o.size + ")")
         ->type_name("<W>x<H>");
     app.add_option("--view", o.view,
                    "each run's picture view, as zorvik-batch --view (default\n"
@@ -169,26 +197,13 @@ int parseSweepOptions(int argc, char **argv, SweepOptions &o) {
         std::printf("%s\n", e.what());
         return 0;
     } catch (const CLI::ParseError &e) {
-        return fail(e.what());
+        return fail(fault.empty() ? e.what() : fault);
     }
 
     if (vary.size() > 2) return fail("at most two --vary (a row or a grid)");
-    for (const std::string &text : vary) {
-        Vary v;
-        std::string fault;
-        if (!parseVary(text, v, fault)) return fail(fault);
-        o.vary.push_back(v);
-    }
     if (o.vary.size() == 2 && o.vary[0].param == o.vary[1].param)
         return fail(std::string("two --vary of the same parameter ") +
                     kParamNames[o.vary[0].param]);
-    if (!jobs.empty()) {
-        bool whole = jobs.size() <= 4;
-        for (char c : jobs) whole = whole && c >= '0' && c <= '9';
-        o.jobs = whole ? std::atoi(jobs.c_str()) : 0;
-        if (o.jobs < 1 || o.jobs > 1024)
-            return fail("-j " + inQuotes(jobs) + " is not a whole number from 1 to 1024");
-    }
     if (o.mesh.empty()) return fail("the mesh path is empty");
     if (o.folder.empty()) return fail("the folder path -o is empty");
 
@@ -202,7 +217,7 @@ int parseSweepOptions(int argc, char **argv, SweepOptions &o) {
     std::vector<char *> av;
     for (std::string &a : args) av.push_back(a.data());
     BatchOptions b;
-    std::string fault;
+    fault.clear();
     if (!parseBatchOptions(static_cast<int>(av.size()), av.data(), b, fault)) return fail(fault);
     o.steps = b.steps;
     return -1;

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "mesh/replace.h"
+#include "fileio/replace.h"
 #include "sweep/sweep.h"
 
 std::vector<RunSpec> gridRuns(const SweepOptions &o, const float base[5]) {
@@ -105,11 +105,10 @@ RunResult readRunLog(const std::string &text) {
 
 bool writeResults(const std::string &folder, const SweepOptions &o,
                   const std::vector<RunSpec> &runs, const std::vector<RunResult> &results) {
-    bool measured = false;
-    for (const RunResult &r : results) measured = measured || r.measured;
-    std::string text = "run\tp1\tp2\tp3\tDg\tDs\tsteps\tstatus\t";
-    if (measured) text += "band_width\tband_cells\tlight_share\t";
-    text += "seconds\n";
+    // The columns are always the same, so that a table of runs that measured
+    // no bands (no steps, or every run blew up) reads like any other.
+    std::string text =
+        "run\tp1\tp2\tp3\tDg\tDs\tsteps\tstatus\tband_width\tband_cells\tlight_share\tseconds\n";
     for (std::size_t k = 0; k < runs.size(); ++k) {
         const RunResult &r = results[k];
         text += runs[k].name;
@@ -123,18 +122,16 @@ bool writeResults(const std::string &folder, const SweepOptions &o,
         text += std::to_string(r.status);
         text += '\t';
         char cell[96];
-        if (measured) {
-            if (r.measured && r.bands)
-                std::snprintf(cell, sizeof cell, "%.4g\t%.2f\t", r.width, r.cells);
-            else
-                std::snprintf(cell, sizeof cell, "NA\tNA\t");
-            text += cell;
-            if (r.measured)
-                std::snprintf(cell, sizeof cell, "%.3f\t", r.light);
-            else
-                std::snprintf(cell, sizeof cell, "NA\t");
-            text += cell;
-        }
+        if (r.measured && r.bands)
+            std::snprintf(cell, sizeof cell, "%.4g\t%.2f\t", r.width, r.cells);
+        else
+            std::snprintf(cell, sizeof cell, "NA\tNA\t");
+        text += cell;
+        if (r.measured)
+            std::snprintf(cell, sizeof cell, "%.3f\t", r.light);
+        else
+            std::snprintf(cell, sizeof cell, "NA\t");
+        text += cell;
         std::snprintf(cell, sizeof cell, "%.3f\n", r.seconds);
         text += cell;
     }
@@ -148,18 +145,3 @@ bool writeResults(const std::string &folder, const SweepOptions &o,
     return true;
 }
 
-int writeWhole(const std::string &path, const std::string &text) {
-    const std::string temp = tempBeside(path.c_str());
-    if (temp.empty()) return errno != 0 ? errno : EIO;
-    int err = 0;
-    std::FILE *f = std::fopen(temp.c_str(), "w");
-    if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() ||
-        std::fflush(f) != 0)
-        err = errno != 0 ? errno : EIO;
-    if (f != nullptr && std::fclose(f) != 0 && err == 0) err = errno != 0 ? errno : EIO;
-    if (err != 0) {
-        unlink(temp.c_str());
-        return err;
-    }
-    return putInPlace(temp, path.c_str());
-}

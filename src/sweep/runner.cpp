@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "mesh/replace.h"
+#include "child/child.h"
+#include "fileio/replace.h"
+#include "progress/progress.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -56,36 +58,21 @@ std::string readFile(const std::string &path) {
 }
 
 // The last line of a run's output that says something.
-std::string lastLine(const std::string &text) {
-    std::size_t end = text.size();
-    while (end > 0) {
-        while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == ' ')) --end;
-        const std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-        const std::size_t from = start == std::string::npos ? 0 : start + 1;
-        if (end > from) return text.substr(from, end - from);
-        if (start == std::string::npos) break;
-        end = start;
-    }
-    return "(no output)";
+std::string lastOutputLine(const std::string &text) {
+    const std::string last = lastLine(text);
+    return last.empty() ? "(no output)" : last;
 }
 
-// The progress line on standard error, shown on a terminal only.
+// The progress line: runs done, running and time left.
 struct Progress {
-    bool shown = false;
-    bool drawn = false;
+    ProgressLine line;
     int total = 0, done = 0, doneHere = 0, running = 0;
-    Clock::time_point started = Clock::now(), lastDrawn;
+    Clock::time_point started = Clock::now();
 
-    Progress(int all, int already) : total(all), done(already) {
-        shown = isatty(STDERR_FILENO) == 1;
-        lastDrawn = started - std::chrono::seconds(1);
-    }
+    Progress(int all, int already) : total(all), done(already) {}
     void draw(bool force = false) {
-        if (!shown) return;
-        const Clock::time_point t = Clock::now();
-        if (!force && t - lastDrawn < std::chrono::milliseconds(250)) return;
-        lastDrawn = t;
-        const double elapsed = std::chrono::duration<double>(t - started).count();
+        if (!line.due(force)) return;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
         char left[64] = "time left unknown";
         if (doneHere > 0) {
             const double seconds = elapsed / doneHere * (total - done);
@@ -94,20 +81,14 @@ struct Progress {
         }
         char now[32] = "";
         if (running >= 0) std::snprintf(now, sizeof now, "%d running, ", running);
-        std::fprintf(stderr, "\rruns: %d of %d done, %s%s\033[K", done, total, now, left);
-        std::fflush(stderr);
-        drawn = true;
+        char text[160];
+        std::snprintf(text, sizeof text, "runs: %d of %d done, %s%s", done, total, now, left);
+        line.draw(text);
     }
     void finishedOne() {
         ++done;
         ++doneHere;
         draw(true);
-    }
-    ~Progress() {
-        if (drawn) {
-            std::fprintf(stderr, "\r\033[K");
-            std::fflush(stderr);
-        }
     }
 };
 
@@ -127,7 +108,7 @@ bool settle(const std::string &folder, const RunSpec &run, const std::string &ou
     }
     if (!finished) {
         std::printf("zorvik-sweep: %s failed with status %d: %s (all its output is in %s)\n",
-                    run.name.c_str(), status, lastLine(output).c_str(), log.c_str());
+                    run.name.c_str(), status, lastOutputLine(output).c_str(), log.c_str());
         return false;
     }
     result = readRunLog(text);
@@ -158,35 +139,14 @@ std::string onPath(const std::string &name) {
 // SIGTERM when the sweep dies. Returns the pid, or -1 with errno.
 pid_t spawn(const std::vector<std::string> &argv, int outFd, const char *cwd = nullptr,
             const std::vector<std::pair<std::string, std::string>> &env = {}) {
-    std::vector<char *> av;
-    for (const std::string &a : argv) av.push_back(const_cast<char *>(a.c_str()));
-    av.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    // The child: only async-signal-safe calls until exec, apart from setenv.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
-    const int null = open("/dev/null", O_RDONLY);
-    if (null >= 0) dup2(null, STDIN_FILENO);
-    if (outFd >= 0) {
-        dup2(outFd, STDOUT_FILENO);
-        dup2(outFd, STDERR_FILENO);
-    }
-    if (cwd != nullptr && chdir(cwd) != 0) _exit(127);
-    for (const auto &[name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    execv(av[0], av.data());
-    const char *why = std::strerror(errno);
-    const char msg[] = "zorvik-sweep: cannot start ";
-    if (write(STDOUT_FILENO, msg, sizeof msg - 1) < 0 ||
-        write(STDOUT_FILENO, av[0], std::strlen(av[0])) < 0 || write(STDOUT_FILENO, ": ", 2) < 0 ||
-        write(STDOUT_FILENO, why, std::strlen(why)) < 0 || write(STDOUT_FILENO, "\n", 1) < 0) {
-    }
-    _exit(127);
-}
-
-int exitStatus(int wstatus) {
-    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    ChildSpec spec;
+    spec.argv = argv;
+    spec.outputFd = outFd;
+    spec.cwd = cwd;
+    spec.env = env;
+    spec.endWithParent = true;
+    spec.startFaultPrefix = "zorvik-sweep: ";
+    return startChild(spec);
 }
 
 }  // namespace

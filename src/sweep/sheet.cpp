@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh/replace.h"
+#include "fileio/replace.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -83,16 +83,44 @@ bool drawSheet(const std::string &folder, const SweepOptions &o, const float bas
     const char *colName = kParamNames[o.vary[0].param];
     const char *rowName = o.vary.size() > 1 ? kParamNames[o.vary[1].param] : nullptr;
 
-    // Measures first, on a scratch surface.
+    // Title: the mesh, the steps and the parameters that stay fixed.
+    std::string heading = baseName(o.mesh) + ", " + std::to_string(o.steps) + " steps";
+    for (int k = 0; k < 5; ++k) {
+        bool varied = false;
+        for (const Vary &v : o.vary) varied = varied || v.param == k;
+        if (!varied) heading += std::string(", ") + kParamNames[k] + " " + paramText(base[k]);
+    }
+    if (!o.initiators.empty())
+        heading += ", " + std::to_string(o.initiators.size()) + " initiator cells";
+    bool anyMeasured = false, anyBlown = false;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        anyMeasured = anyMeasured || results[k].measured;
+        anyBlown = anyBlown || (results[k].status == 3);
+    }
+    std::string legend = anyMeasured ? "under each picture: the band width in object units "
+                                       "(and in cells)"
+                                     : "";
+    if (anyBlown)
+        legend += std::string(legend.empty() ? "" : "; ") +
+                  "crossed out: the step became unstable (levels not finite)";
+
+    // Measures first, on a scratch surface, in the faces the labels are set
+    // in, so that every label fits the sheet however small the tiles are.
     cairo_surface_t *scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     cairo_t *m = cairo_create(scratch);
-    font(m, false, 13);
-    double rowLabel = 0;
+    font(m, true, 13);
+    double rowLabel = 0, colLabel = 0;
     const std::vector<double> colValues = varyValues(o.vary[0]);
     const std::vector<double> rowValues =
         rowName != nullptr ? varyValues(o.vary[1]) : std::vector<double>{};
     for (double v : rowValues)
         rowLabel = std::max(rowLabel, textWidth(m, std::string(rowName) + " = " + paramText(v)));
+    for (double v : colValues)
+        colLabel = std::max(colLabel, textWidth(m, std::string(colName) + " = " + paramText(v)));
+    font(m, true, 15);
+    const double titleW = textWidth(m, heading);
+    font(m, false, 11);
+    const double legendW = textWidth(m, legend);
     cairo_destroy(m);
     cairo_surface_destroy(scratch);
 
@@ -111,8 +139,12 @@ bool drawSheet(const std::string &folder, const SweepOptions &o, const float bas
     const double room = (limit - left - pad) / cols - gap;
     const double captionW = std::min(150.0, room);
     const bool captions = std::max(tw, captionW) >= 100;
-    const double cellW = std::max(tw, captionW) + gap, cellH = th + caption + gap;
-    const int width = static_cast<int>(std::ceil(left + cols * cellW + pad));
+    // A column is as wide as its head, as far as the limit allows.
+    const double headW = std::min(colLabel + 4, room);
+    const double cellW = std::max({tw, captionW, headW}) + gap, cellH = th + caption + gap;
+    const double contentW = std::max({left + cols * cellW + pad, pad + titleW + pad,
+                                      pad + legendW + pad});
+    const int width = static_cast<int>(std::ceil(std::min(contentW, limit)));
     const int height = static_cast<int>(std::ceil(title + colHead + rows * cellH + footer));
 
     cairo_surface_t *sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
@@ -121,15 +153,6 @@ bool drawSheet(const std::string &folder, const SweepOptions &o, const float bas
     cairo_paint(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
 
-    // Title: the mesh, the steps and the parameters that stay fixed.
-    std::string heading = baseName(o.mesh) + ", " + std::to_string(o.steps) + " steps";
-    for (int k = 0; k < 5; ++k) {
-        bool varied = false;
-        for (const Vary &v : o.vary) varied = varied || v.param == k;
-        if (!varied) heading += std::string(", ") + kParamNames[k] + " " + paramText(base[k]);
-    }
-    if (!o.initiators.empty())
-        heading += ", " + std::to_string(o.initiators.size()) + " initiator cells";
     font(cr, true, 15);
     text(cr, heading, pad, 22);
 
@@ -137,16 +160,14 @@ bool drawSheet(const std::string &folder, const SweepOptions &o, const float bas
     font(cr, true, 13);
     for (int c = 0; c < cols; ++c)
         text(cr, std::string(colName) + " = " + paramText(colValues[c]),
-             left + c * cellW + tw / 2, title + 14, 0.5);
+             left + c * cellW + std::max(tw, colLabel) / 2, title + 14, 0.5);
     for (int r = 0; r < rows && rowName != nullptr; ++r)
         text(cr, std::string(rowName) + " = " + paramText(rowValues[r]), left - 10,
              title + colHead + r * cellH + th / 2 + 5, 1);
 
-    bool anyMeasured = false, anyBlown = false;
     for (std::size_t k = 0; k < runs.size(); ++k) {
         const RunSpec &run = runs[k];
         const RunResult &res = results[k];
-        anyMeasured = anyMeasured || res.measured;
         const double x = left + run.col * cellW, y = title + colHead + run.row * cellH;
         cairo_surface_t *picture =
             res.status == 0
@@ -167,7 +188,6 @@ bool drawSheet(const std::string &folder, const SweepOptions &o, const float bas
             // A run without a picture: blown up (crossed out in red) or, should
             // its picture be unreadable, a grey tile saying so.
             const bool blown = res.status == 3;
-            anyBlown = anyBlown || blown;
             cairo_set_source_rgb(cr, blown ? 1.0 : 0.85, blown ? 0.88 : 0.85, blown ? 0.88 : 0.85);
             cairo_rectangle(cr, x, y, tw, th);
             cairo_fill(cr);
@@ -218,31 +238,22 @@ bool drawSheet(const std::string &folder, const SweepOptions &o, const float bas
 
     font(cr, false, 11);
     cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-    std::string legend = anyMeasured ? "under each picture: the band width in object units "
-                                       "(and in cells)"
-                                     : "";
-    if (anyBlown)
-        legend += std::string(legend.empty() ? "" : "; ") +
-                  "crossed out: the step became unstable (levels not finite)";
     text(cr, legend, pad, height - 9);
 
     cairo_destroy(cr);
     cairo_surface_flush(sheet);
     const std::string path = folder + "/sheet.png";
-    const std::string temp = tempBeside(path.c_str());
-    int err = temp.empty() ? (errno != 0 ? errno : EIO) : 0;
     std::string why;
-    if (err == 0) {
-        const cairo_status_t status = cairo_surface_write_to_png(sheet, temp.c_str());
-        if (status != CAIRO_STATUS_SUCCESS) {
-            why = cairo_status_to_string(status);
-            unlink(temp.c_str());
-        } else {
-            err = putInPlace(temp, path.c_str());
-        }
-    }
+    replaceWhole(
+        path.c_str(),
+        [sheet](const char *temp, std::string &reason) {
+            const cairo_status_t status = cairo_surface_write_to_png(sheet, temp);
+            if (status == CAIRO_STATUS_SUCCESS) return true;
+            reason = cairo_status_to_string(status);
+            return false;
+        },
+        why);
     cairo_surface_destroy(sheet);
-    if (err != 0) why = std::strerror(err);
     if (!why.empty()) {
         std::printf("zorvik-sweep: cannot write %s: %s\n", path.c_str(), why.c_str());
         return false;

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "child/child.h"
+#include "fileio/replace.h"
+#include "meshio/names.h"
+#include "rd/paramfile.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -45,19 +49,13 @@ std::string absolute(const std::string &path) {
 // The parameters not varied: the defaults, then the parameter file read as
 // zorvik reads it (the values before the first that does not convert).
 bool baseParameters(const std::string &path, float base[5]) {
-    const float defaults[5] = {0.04f, 0.06f, 0.04f, 0.05f, 0.2f};
-    for (int k = 0; k < 5; ++k) base[k] = defaults[k];
+    for (int k = 0; k < 5; ++k) base[k] = kDefaultParameters[k];
     if (path.empty()) return true;
-    std::FILE *f = std::fopen(path.c_str(), "r");
-    if (f == nullptr) {
+    if (!readParameterFile(path.c_str(), base)) {
         std::printf("zorvik-sweep: cannot read the parameter file %s: %s\n", path.c_str(),
                     std::strerror(errno));
         return false;
     }
-    if (std::fscanf(f, "%f\n%f\n%f\n%f\n%f", &base[0], &base[1], &base[2], &base[3], &base[4]) <
-        0) {
-    }
-    std::fclose(f);
     return true;
 }
 
@@ -107,67 +105,15 @@ void removeLeftovers(const std::string &folder) {
 // says what it could not read) in `errors`.
 int runOnce(const std::string &batch, const std::vector<std::string> &args, std::string &output,
             std::string &errors) {
-    int out[2], err[2];
-    if (pipe(out) != 0) return -1;
-    if (pipe(err) != 0) {
-        close(out[0]);
-        close(out[1]);
-        return -1;
-    }
-    std::vector<std::string> argv{batch};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char *> av;
-    for (const std::string &a : argv) av.push_back(const_cast<char *>(a.c_str()));
-    av.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(out[0]);
-        close(err[0]);
-        dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
-        const int null = open("/dev/null", O_RDONLY);
-        if (null >= 0) dup2(null, STDIN_FILENO);
-        execv(av[0], av.data());
-        std::printf("cannot start %s: %s\n", av[0], std::strerror(errno));
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    if (pid < 0) {
-        close(out[0]);
-        close(err[0]);
-        return -1;
-    }
-    // Both streams at once, so neither can fill up and stall the run.
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string *into[2] = {&output, &errors};
-    int live = 2;
-    char buf[4096];
-    while (live > 0 && poll(fds, 2, -1) >= 0) {
-        for (int k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || fds[k].revents == 0) continue;
-            const ssize_t n = read(fds[k].fd, buf, sizeof buf);
-            if (n > 0) {
-                into[k]->append(buf, static_cast<std::size_t>(n));
-            } else {
-                close(fds[k].fd);
-                fds[k].fd = -1;
-                --live;
-            }
-        }
-    }
-    for (const pollfd &f : fds)
-        if (f.fd >= 0) close(f.fd);
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-}
-
-std::string lastLine(const std::string &text) {
-    std::string t = text;
-    while (!t.empty() && t.back() == '\n') t.pop_back();
-    const std::size_t nl = t.rfind('\n');
-    return nl == std::string::npos ? t : t.substr(nl + 1);
+    ChildSpec spec;
+    spec.argv = {batch};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.capture = true;
+    const ChildResult child = runChild(spec);
+    if (!child.started) return -1;
+    output = child.output;
+    errors = child.errors;
+    return child.status();
 }
 
 // The mesh every run reads: the mesh itself when it has neighbours and
@@ -183,10 +129,6 @@ std::string augmentedMesh(const std::string &batch, const SweepOptions &o,
     const std::size_t dot = base.rfind('.');
     const std::string link =
         folder + "/mesh" + (dot != std::string::npos && dot > 0 ? base.substr(dot) : ".ply");
-    // zorvik-batch's rule: the path less its last four characters, "_nbs.ply".
-    const std::string derived = link.substr(0, link.size() - 4) + "_nbs.ply";
-    if (exists(derived)) return derived;
-
     unlink(link.c_str());
     if (symlink(mesh.c_str(), link.c_str()) != 0) {
         std::printf("zorvik-sweep: cannot write in the folder %s: %s\n", folder.c_str(),
@@ -194,6 +136,13 @@ std::string augmentedMesh(const std::string &batch, const SweepOptions &o,
         status = 1;
         return std::string();
     }
+    // The name zorvik-batch gives the augmented file of the link.
+    const std::string derived = augmentedName(link.c_str());
+    if (exists(derived)) {
+        unlink(link.c_str());
+        return derived;
+    }
+
     std::vector<std::string> args{link, "-n", "0"};
     for (const std::string &i : o.initiators) args.insert(args.end(), {"-i", i});
     std::string output, errors;
@@ -327,8 +276,8 @@ int runSweep(int argc, char **argv) {
         todo.push_back(static_cast<int>(k));
     }
     const std::size_t reused = runs.size() - todo.size();
-    std::printf("zorvik-sweep: %zu runs of %lld steps in %s", runs.size(), o.steps,
-                o.folder.c_str());
+    std::printf("zorvik-sweep: %zu run%s of %lld steps in %s", runs.size(),
+                runs.size() == 1 ? "" : "s", o.steps, o.folder.c_str());
     if (reused > 0) std::printf(", %zu of them done before", reused);
     std::printf("\n");
 
@@ -351,7 +300,7 @@ int runSweep(int argc, char **argv) {
     if (!drawSheet(folder, o, base, runs, results)) return 1;
     int blown = 0;
     for (const RunResult &r : results) blown += r.status == 3 ? 1 : 0;
-    std::printf("zorvik-sweep: done: %zu runs", runs.size());
+    std::printf("zorvik-sweep: done: %zu run%s", runs.size(), runs.size() == 1 ? "" : "s");
     if (blown > 0) std::printf(", %d of them unstable (status 3)", blown);
     std::printf("; %s/results.tsv and %s/sheet.png written\n", o.folder.c_str(),
                 o.folder.c_str());

@@ -25,6 +25,11 @@ struct Vary {
     int count = 0;
 };
 
+// Every run's steps when -n is not given: a sheet of patterns, not of the
+// uniform start. At the default parameters the stripes have grown by then (the
+// run length the band width is calibrated on).
+constexpr long long kDefaultSweepSteps = 4000;
+
 // The largest COUNT of one --vary.
 constexpr int kMaxCount = 100;
 
@@ -33,7 +38,7 @@ struct SweepOptions {
     std::string mesh;                     // <mesh>
     std::vector<Vary> vary;               // one or two, of different parameters
     std::string params;                   // -p <paramfile>, empty: the defaults
-    long long steps = 0;                  // -n <steps>
+    long long steps = 0;                  // -n <steps> (kDefaultSweepSteps when not given)
     std::vector<std::string> initiators;  // -i <cell>:white|black, as given
     int jobs = 0;                         // -j, 0: not given
     std::string size = "200x200";         // --size <W>x<H>
@@ -125,10 +130,6 @@ RunResult readRunLog(const std::string &text);
 // Returns false after printing one line when it cannot be written.
 bool writeResults(const std::string &folder, const SweepOptions &o,
                   const std::vector<RunSpec> &runs, const std::vector<RunResult> &results);
-
-// Writes `text` to `path` whole or not at all (a fresh file beside it, put in
-// place when complete). Returns 0 or the error number.
-int writeWhole(const std::string &path, const std::string &text);
 
 // ---- Running ----
 

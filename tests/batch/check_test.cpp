@@ -162,6 +162,26 @@ TEST(CheckStability, WarnsWhenTheStepIsUnstable) {
     EXPECT_EQ(out.find("warning"), std::string::npos) << out;
 }
 
+// Parameters that give no finite start (p1 or p2 zero: the steady state
+// divides by them; a parameter that is not a number) blow up at the first
+// step whatever the mesh: the report says so, and status 1.
+TEST(CheckStability, NoFiniteStartCannotBeSimulated) {
+    const std::string dir = testproc::tempDir();
+    writeText(dir + "/m.ply", testproc::slurp(kFixtures + "/closed.ply"));
+    for (const char *params : {"0 0 0 0 0\n", "0 0.06 0.04 0.05 0.2\n", "0.04 0 0.04 0.05 0.2\n",
+                               "0.04 0.06 0.04 nan 0.2\n"}) {
+        writeText(dir + "/params.txt", params);
+        std::string out;
+        EXPECT_EQ(runBatch({"m.ply", "-p", "params.txt", "--check"}, dir, out), 1) << params << out;
+        EXPECT_NE(out.find("  warning: the run starts from g = p2 / (2 p1) = "), std::string::npos)
+            << params << out;
+        EXPECT_NE(out.find(row("result", "cannot be simulated: no finite start with these "
+                                         "parameters")),
+                  std::string::npos)
+            << params << out;
+    }
+}
+
 // Cells of very different sizes: the report gives the spread and one line
 // saying that bands will vary in width and that zorvik-prep makes the cells
 // even; an even mesh gets no such line. The mesh can still be simulated.

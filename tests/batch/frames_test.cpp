@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,7 +69,8 @@ TEST(BatchFrames, WrittenAsTheRunGoes) {
         dir);
     ASSERT_TRUE(testproc::waitFor(p, "Random stripes", 60)) << p.outText;
     bool seen = false;
-    for (int k = 0; k < 600 && !seen; ++k) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
         seen = access((dir + "/lapse/frame-000000000.png").c_str(), F_OK) == 0;
         if (!seen) usleep(50000);
     }

@@ -275,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
                 [] { return Mesh{{0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 1, 2, 1, 3, 3}}; }, nullptr,
                 findNeighbours,
                 "\nError in the mesh: face 1 repeats vertex 3 among its corners; a cell needs "
-                "three distinct corners.\n$"},
+                "three distinct corners. zorvik-prep --no-remesh --keep-position repairs it and "
+                "changes nothing else.\n$"},
         // Three cells on the edge 0-1.
         Refusal{"bookOfThree",
                 [] {
@@ -283,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 nullptr, findNeighbours,
                 "\nError in the mesh: cell 0 shares its edge from vertex 0 to 1 with cells 1 and "
-                "2; the mesh is not a 2-manifold.\n$"},
+                "2; the mesh is not a 2-manifold. zorvik-prep --no-remesh --keep-position "
+                "repairs it and changes nothing else.\n$"},
         // A tetrahedron with cell 2 repeated as cell 4.
         Refusal{"duplicateInClosedMesh",
                 [] {
@@ -293,11 +295,13 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 nullptr, findNeighbours,
                 "\nError in the mesh: cell 0 shares its edge from vertex 2 to 0 with cells 2 and "
-                "4; the mesh is not a 2-manifold.\n$"},
+                "4; the mesh is not a 2-manifold. zorvik-prep --no-remesh --keep-position "
+                "repairs it and changes nothing else.\n$"},
         Refusal{"duplicatePair", [] { return Mesh{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2, 2, 0, 1}}; },
                 nullptr, findNeighbours,
                 "\nError in the mesh: cell 0 has the same corners as cell 1; the mesh is not a "
-                "2-manifold.\n$"},
+                "2-manifold. zorvik-prep --no-remesh --keep-position repairs it and changes "
+                "nothing else.\n$"},
         Refusal{"listedNeighbourSharesNoEdge", [] { return allpairs::sheet(4, 4, 0, 1); },
                 [] {
                     findNeighbours();

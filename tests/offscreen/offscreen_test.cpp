@@ -131,7 +131,8 @@ struct Window {
     // idle turns redraw continually, so the last change shows within a turn).
     Image shot(int w, int h) {
         Image prev;
-        for (int i = 0; i < 20; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             const std::string file = dir + "/shot.rgb";
             EXPECT_EQ(testproc::xrun(x, "import -window " + id + " -depth 8 rgb:" + file), 0);

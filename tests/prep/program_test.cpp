@@ -95,6 +95,9 @@ TEST(Program, RefusedFilesWriteNothing) {
         {"unwritable", {box, "-o", dir + "/no/such/folder/out.ply"}, "cannot write "},
         {"noParameterFile", {box, "--stripe-width", "1", "-p", dir + "/none.txt"},
          "cannot open the parameter file "},
+        // Bands wider than the object holds: one or two blotches, no bands.
+        {"bandsTooWide", {box, "--stripe-width", "1000"},
+         "box.obj: no bands 1000 wide fit on its area"},
         // Parameters whose step is unstable: the levels blow up.
         {"noStripes",
          {box, "--stripe-width", "1", "-p", write(dir, "unstable.txt", "0.04\n0.06\n0.04\n0.5\n")},

@@ -258,8 +258,8 @@ TEST(Prep, CentreAndName) {
         {"dir/part.stl", "dir/part_prep.ply"},
         {"dir.v2/part", "dir.v2/part_prep.ply"},
         {"a.b.obj", "a.b_prep.ply"},
-        {".hidden", ".hidden_prep.ply"},
-        {"/x/.hidden", "/x/.hidden_prep.ply"},
+        {".hidden", "_prep.ply"},
+        {"/x/.hidden", "/x/_prep.ply"},
     };
     for (auto [in, out] : names) EXPECT_EQ(preparedName(in), out) << in;
 }

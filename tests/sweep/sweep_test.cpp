@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -11,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -28,17 +31,47 @@ namespace {
 
 const std::string kSweep = ZORVIK_SWEEP;
 
-// The sweep's command line in `dir`, with the zorvik-batch of this build
-// unless the arguments name one. Mesa's driver leaves allocations behind at
-// exit that the sanitizer build's leak check would count as the runs'.
+// The sweep's command line in `dir`. Unless the arguments name one, the runs
+// use the zorvik-batch that the sweep finds beside itself in the build's
+// program folder: no zorvik-batch is on the PATH given. Mesa's driver leaves
+// allocations behind at exit that the sanitizer build's leak check would
+// count as the runs'.
 std::vector<std::string> sweepArgv(const std::vector<std::string> &args) {
-    std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "ASAN_OPTIONS=detect_leaks=0",
-                                  kSweep};
+    std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "PATH=/usr/bin:/bin",
+                                  "ASAN_OPTIONS=detect_leaks=0", kSweep};
     argv.insert(argv.end(), args.begin(), args.end());
-    bool named = false;
-    for (const std::string &a : args) named = named || a == "--batch";
-    if (!named) argv.insert(argv.end(), {"--batch", kBatch});
     return argv;
+}
+
+// Whether, within `seconds`, no process is left whose working folder is one
+// of `folders` (a sweep's runs work in its folder; a run forked but not yet
+// started works where the sweep does).
+bool noProcessWorksIn(const std::vector<std::string> &folders, double seconds) {
+    std::vector<std::string> real;
+    for (const std::string &f : folders) {
+        char buf[PATH_MAX];
+        if (realpath(f.c_str(), buf) != nullptr) real.push_back(buf);
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        bool busy = false;
+        if (DIR *proc = opendir("/proc")) {
+            while (const dirent *e = readdir(proc)) {
+                if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+                char buf[PATH_MAX];
+                const std::string link = std::string("/proc/") + e->d_name + "/cwd";
+                const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+                if (n <= 0) continue;
+                buf[n] = 0;
+                for (const std::string &f : real) busy = busy || f == buf;
+            }
+            closedir(proc);
+        }
+        if (!busy) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 int sweep(const std::vector<std::string> &args, const std::string &dir, std::string &out) {
@@ -152,6 +185,63 @@ TEST(SweepGrid, RunsResultsAndSheet) {
                                                    "sweep (see its sweep.txt); give another folder"});
 }
 
+// Whether every pixel of the sheet's outermost columns and rows is white: a
+// label cut off at the sheet's edge leaves ink there.
+bool marginsBlank(const std::string &path) {
+    cairo_surface_t *s = cairo_image_surface_create_from_png(path.c_str());
+    bool blank = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+    if (blank) {
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char *data = cairo_image_surface_get_data(s);
+        auto white = [&](int x, int y) {
+            unsigned px;
+            std::memcpy(&px, data + y * stride + 4 * x, 4);
+            return (px & 0xffffff) == 0xffffff;
+        };
+        for (int y = 0; y < h; ++y) blank = blank && white(0, y) && white(w - 1, y);
+        for (int x = 0; x < w; ++x) blank = blank && white(x, 0) && white(x, h - 1);
+    }
+    cairo_surface_destroy(s);
+    return blank;
+}
+
+// Without -n every run grows a pattern (4000 steps); results.tsv has its
+// band columns even when no run measured bands; small tiles keep their title
+// and labels inside the sheet.
+TEST(SweepDefaults, StepsColumnsAndLabels) {
+    const std::string dir = testproc::tempDir();
+    writeTorus(dir + "/t.ply", 16, 8);
+    std::string out;
+    ASSERT_EQ(sweep({"t.ply", "--vary", "Ds=0.1:0.2:2", "--vary", "Dg=0.0123456:0.05:2",
+                     "--size", "40x40", "-o", "grown"},
+                    dir, out),
+              0)
+        << out;
+    const std::vector<std::string> rows = lines(testproc::slurp(dir + "/grown/results.tsv"));
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(fields(rows[1])[6], "4000");
+    EXPECT_TRUE(marginsBlank(dir + "/grown/sheet.png"));
+
+    for (const std::vector<std::string> &grid :
+         {std::vector<std::string>{"--vary", "Ds=0.1:0.2:2"},
+          std::vector<std::string>{"--vary", "Ds=0.1:0.1:1", "-i", "3:white"}}) {
+        std::vector<std::string> args{"t.ply", "-n", "0", "--size", "40x40", "-o", "still"};
+        args.insert(args.end(), grid.begin(), grid.end());
+        ASSERT_EQ(sweep(args, dir, out), 0) << out;
+        const std::vector<std::string> still = lines(testproc::slurp(dir + "/still/results.tsv"));
+        ASSERT_GE(still.size(), 2u);
+        EXPECT_EQ(still[0],
+                  "run\tp1\tp2\tp3\tDg\tDs\tsteps\tstatus\tband_width\tband_cells\tlight_share\t"
+                  "seconds");
+        const std::vector<std::string> f = fields(still[1]);
+        ASSERT_EQ(f.size(), 12u);
+        EXPECT_EQ(f[8] + f[9] + f[10], "NANANA");
+        EXPECT_TRUE(marginsBlank(dir + "/still/sheet.png"));
+        ASSERT_EQ(system(("rm -rf '" + dir + "/still'").c_str()), 0);
+    }
+}
+
 // A sweep killed part-way and started again with the same command runs each
 // unfinished run once and none of the finished ones, and leaves no fresh
 // file of the killed run behind. A stand-in for zorvik-batch records which
@@ -186,7 +276,9 @@ TEST(SweepRestart, KilledPartWayRedoesOnlyTheUnfinished) {
     const std::set<std::string> before = finished();
     ASSERT_GE(before.size(), 2u);
     ASSERT_LT(before.size(), 8u) << "the sweep ended before the kill";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the killed run ends too
+    // The killed sweep's runs end too (they are told when their parent dies);
+    // wait until none is left, so that no late start reaches the ledger.
+    ASSERT_TRUE(noProcessWorksIn({dir, maps}, 60)) << "a run of the killed sweep goes on";
     const std::size_t startsBefore = lines(testproc::slurp(ledger)).size();
 
     std::string out;
@@ -399,3 +491,52 @@ TEST(SweepHelp, HelpAndVersion) {
 }
 
 }  // namespace
+
+// A mesh whose file names a companion by a path relative to itself (a .gltf
+// its buffers, an .obj its materials) sweeps as zorvik-batch grows it: the
+// augmented mesh is derived once into the folder, every run ends with status
+// 0, and nothing is written beside the mesh.
+TEST(SweepCompanions, GltfWithItsBuffersAndObjWithItsMaterials) {
+    struct Case {
+        std::string mesh;
+        std::vector<std::pair<std::string, std::string>> files;  // name, content
+    };
+    const std::string prep = PREP_FIXTURES;
+    const std::string cubeObj =
+        "mtllib cube.mtl\n"
+        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+        "usemtl paint\n"
+        "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+    const Case cases[] = {
+        {"scene/two_meshes.gltf",
+         {{"two_meshes.gltf", testproc::slurp(prep + "two_meshes.gltf")},
+          {"two_meshes.bin", testproc::slurp(prep + "two_meshes.bin")}}},
+        {"scene/cube.obj",
+         {{"cube.obj", cubeObj}, {"cube.mtl", "newmtl paint\nKd 0.8 0.2 0.2\n"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mesh);
+        const std::string dir = testproc::tempDir();
+        ASSERT_EQ(mkdir((dir + "/scene").c_str(), 0777), 0);
+        for (const auto &[name, content] : c.files) {
+            std::FILE *f = std::fopen((dir + "/scene/" + name).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), f), content.size());
+            std::fclose(f);
+        }
+        const std::vector<std::string> beside = dirEntries(dir + "/scene");
+        std::string out;
+        ASSERT_EQ(sweep({c.mesh, "--vary", "Ds=0.1:0.2:2", "-n", "5", "--size", "20x20", "-o",
+                         "maps"},
+                        dir, out),
+                  0)
+            << out;
+        EXPECT_TRUE(exists(dir + "/maps/mesh_nbs.ply")) << out;
+        const std::vector<std::string> rows = lines(testproc::slurp(dir + "/maps/results.tsv"));
+        ASSERT_EQ(rows.size(), 3u);
+        for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(fields(rows[r])[7], "0") << rows[r];
+        EXPECT_EQ(testproc::slurp(dir + "/maps/run-0.pattern").rfind(dir + "/maps/mesh_nbs.ply\n", 0),
+                  0u);
+        EXPECT_EQ(dirEntries(dir + "/scene"), beside);
+    }
+}

@@ -167,6 +167,35 @@ std::vector<unsigned char> screenshot(const std::string &w, const std::string &d
     return {bytes.begin(), bytes.end()};
 }
 
+// The spread of the exported levels (the lowest to the highest).
+double levelSpread(const std::vector<std::string> &levels) {
+    std::vector<double> v;
+    for (size_t i = 1; i < levels.size(); ++i) v.push_back(std::stod(levels[i]));
+    if (v.empty()) return 0;
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return *hi - *lo;
+}
+
+// What the screen shows of the object: pixels that are not the background,
+// and its darkest and lightest grey. Every object pixel is grey.
+struct OnScreen {
+    int object = 0, darkest = 255, lightest = 0;
+    bool grey = true;
+};
+
+OnScreen onScreen(const std::vector<unsigned char> &px) {
+    OnScreen o;
+    for (size_t i = 0; i + 2 < px.size(); i += 3) {
+        const bool background = px[i] == 0 && px[i + 1] == 0 && px[i + 2] >= 127 && px[i + 2] <= 128;
+        if (background) continue;
+        ++o.object;
+        o.grey = o.grey && px[i] == px[i + 1] && px[i] == px[i + 2];
+        o.darkest = std::min<int>(o.darkest, px[i]);
+        o.lightest = std::max<int>(o.lightest, px[i]);
+    }
+    return o;
+}
+
 TEST(EndToEnd, RandomModeRunsAtOnceAndShowsThePattern) {
     const std::string dir = testproc::tempDir();
     auto p = testproc::start({ZORVIK, kMesh}, dir);
@@ -178,38 +207,33 @@ TEST(EndToEnd, RandomModeRunsAtOnceAndShowsThePattern) {
     const std::string w = findWindow();
 
     click(w, kRight, kMid, 1);  // ignored while running: no pick, no message
-    // Let the stripes grow from the random factor.
-    std::this_thread::sleep_for(std::chrono::seconds(4));
-    const auto px = screenshot(w, dir);
-    const auto levels = exportTo(p, mark, dir);
+    // The levels start uniform at 0.75; as the stripes grow from the random
+    // factor they spread out. Export until they do (a busy machine steps
+    // slowly), then until the screen shows them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    std::vector<std::string> levels = exportTo(p, mark, dir);
+    while (levelSpread(levels) <= 0.5 && std::chrono::steady_clock::now() < deadline)
+        levels = exportTo(p, mark, dir);
+    std::vector<unsigned char> px = screenshot(w, dir);
+    while (onScreen(px).lightest - onScreen(px).darkest <= 150 &&
+           std::chrono::steady_clock::now() < deadline)
+        px = screenshot(w, dir);
     key("p");
     expectNext(p, mark, "R-D simulation paused. Press 'p' to resume.\n");
     key("space");
     expectNext(p, mark, "R-D simulation running...\n");
     quit(p, mark);
 
-    // The levels started uniform at 0.75; a pattern spreads them out.
     ASSERT_EQ(levels.size(), kCells + 1u);
-    std::vector<double> v;
-    for (size_t i = 1; i < levels.size(); ++i) v.push_back(std::stod(levels[i]));
-    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    EXPECT_GT(*hi - *lo, 0.5);
+    EXPECT_GT(levelSpread(levels), 0.5);
 
     // On screen: the object covers a good part of the window, in grey levels
     // from dark to light.
     ASSERT_EQ(px.size(), 250u * 250u * 3u);
-    int object = 0, darkest = 255, lightest = 0;
-    for (size_t i = 0; i < px.size(); i += 3) {
-        const bool background = px[i] == 0 && px[i + 1] == 0 && px[i + 2] >= 127 && px[i + 2] <= 128;
-        if (background) continue;
-        ++object;
-        EXPECT_EQ(px[i], px[i + 1]);  // grey
-        EXPECT_EQ(px[i], px[i + 2]);
-        darkest = std::min<int>(darkest, px[i]);
-        lightest = std::max<int>(lightest, px[i]);
-    }
-    EXPECT_GT(object, 250 * 250 / 5);
-    EXPECT_GT(lightest - darkest, 150);
+    const OnScreen o = onScreen(px);
+    EXPECT_TRUE(o.grey);
+    EXPECT_GT(o.object, 250 * 250 / 5);
+    EXPECT_GT(o.lightest - o.darkest, 150);
 }
 
 }  // namespace

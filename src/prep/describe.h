@@ -1,0 +1,24 @@
+// What the import and the repair found and did, in words: the lines that
+// zorvik and zorvik-batch print before the counts, and the rows of
+// zorvik-prep's report.
+#ifndef ZORVIK_PREP_DESCRIBE_H
+#define ZORVIK_PREP_DESCRIBE_H
+
+#include <string>
+
+#include "prep/import.h"
+#include "prep/repair.h"
+
+// One line each, with their line ends: what the import found and did, and
+// what repair mended ("nothing to mend" when every count is 0). What zorvik
+// and zorvik-batch print for an imported mesh.
+std::string describeImport(const char *path, const ImportReport &report);
+std::string describeRepair(const RepairCounts &counts);
+
+// zorvik-prep's report rows, with their line ends: "Input:   <path> (<format>:
+// ...)" and the three "Repair:" rows, every count given; `minShare` is the
+// --min-component-share asked for.
+std::string describeInputRow(const char *path, const ImportReport &report);
+std::string describeRepairRows(const RepairCounts &counts, double minShare);
+
+#endif

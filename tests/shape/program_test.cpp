@@ -1,0 +1,346 @@
+// zorvik-shape run as a program: its refusals, and its files read back by the
+// tools that take them (assimp, PrusaSlicer, Khronos' glTF validator, our PLY
+// library).
+#include <gtest/gtest.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "bands/bands.h"
+#include "ply/ply.h"
+#include "prep/prep.h"
+#include "proc.h"
+
+namespace {
+
+const std::string kProgram = ZORVIK_SHAPE;
+
+// A closed box of n x n squares a side, two triangles each, facing outward.
+Surface makeBox(int n, double sx, double sy, double sz) {
+    Surface s;
+    auto face = [&](std::array<double, 3> o, std::array<double, 3> u, std::array<double, 3> v) {
+        const int base = static_cast<int>(s.points.size());
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+                s.points.push_back({o[0] + (u[0] * i + v[0] * j) / n, o[1] + (u[1] * i + v[1] * j) / n,
+                                    o[2] + (u[2] * i + v[2] * j) / n});
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int a = base + j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+                s.triangles.push_back({a, b, d});
+                s.triangles.push_back({a, d, c});
+            }
+    };
+    const double x = sx / 2, y = sy / 2, z = sz / 2;
+    face({-x, -y, -z}, {0, sy, 0}, {sx, 0, 0});
+    face({-x, -y, z}, {sx, 0, 0}, {0, sy, 0});
+    face({-x, -y, -z}, {sx, 0, 0}, {0, 0, sz});
+    face({-x, y, -z}, {0, 0, sz}, {sx, 0, 0});
+    face({-x, -y, -z}, {0, 0, sz}, {0, sy, 0});
+    face({x, -y, -z}, {0, sy, 0}, {0, 0, sz});
+    // Weld the points the faces share.
+    std::map<std::array<double, 3>, int> index;
+    std::vector<int> to(s.points.size());
+    Surface w;
+    for (std::size_t i = 0; i < s.points.size(); ++i) {
+        const auto found = index.emplace(s.points[i], static_cast<int>(w.points.size()));
+        if (found.second) w.points.push_back(s.points[i]);
+        to[i] = found.first->second;
+    }
+    for (const auto &t : s.triangles) w.triangles.push_back({to[t[0]], to[t[1]], to[t[2]]});
+    return w;
+}
+
+// Bands across the surface: levels 0.3 to 1.2 by the cells' centres.
+std::string bandsPattern(const Surface &s, const std::string &name, double period) {
+    std::string text = name + "\n";
+    for (const auto &t : s.triangles) {
+        double c[3] = {0, 0, 0};
+        for (int v : t)
+            for (int k = 0; k < 3; ++k) c[k] += s.points[static_cast<std::size_t>(v)][static_cast<std::size_t>(k)] / 3;
+        char line[32];
+        std::snprintf(line, sizeof line, "%f\n", 0.75 + 0.45 * std::sin((c[0] + 0.7 * c[1] + 0.3 * c[2]) * 2 * M_PI / period));
+        text += line;
+    }
+    return text;
+}
+
+void writeText(const std::string &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool exists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// A folder with a sphere and a box, each with a pattern of bands.
+struct Fixture {
+    std::string dir, sphere, spherePattern, box, boxPattern;
+    long sphereCells = 0, boxCells = 0;
+    Fixture() {
+        dir = testproc::tempDir();
+        const Surface s = icosphere(4), b = makeBox(12, 2, 1.4, 1);
+        sphere = dir + "/sphere.ply";
+        box = dir + "/box.ply";
+        std::string error;
+        EXPECT_TRUE(writeSurfacePly(s, sphere.c_str(), error)) << error;
+        EXPECT_TRUE(writeSurfacePly(b, box.c_str(), error)) << error;
+        spherePattern = dir + "/sphere.pattern";
+        boxPattern = dir + "/box.pattern";
+        writeText(spherePattern, bandsPattern(s, sphere, 0.6));
+        writeText(boxPattern, bandsPattern(b, box, 0.7));
+        sphereCells = static_cast<long>(s.triangles.size());
+        boxCells = static_cast<long>(b.triangles.size());
+    }
+};
+
+int shape(const std::vector<std::string> &args, std::string &out) {
+    std::vector<std::string> argv{kProgram};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string err;
+    return testproc::run(argv, "", out, err, "", 120);
+}
+
+std::string firstLine(const std::string &text) { return text.substr(0, text.find('\n')); }
+
+struct Refusal {
+    const char *name;
+    std::vector<std::string> args;  // $M mesh, $P pattern, $D folder
+    int status;
+    const char *says;
+};
+void PrintTo(const Refusal &r, std::ostream *os) { *os << r.name; }
+
+class Refusals : public ::testing::TestWithParam<Refusal> {};
+
+// Every refusal is one line (with the usage line for a bad command line), the
+// status, and nothing written; an existing output is left as it was.
+TEST_P(Refusals, OneLineAndNothingWritten) {
+    Fixture f;
+    writeText(f.dir + "/short.pattern", "x\n0.5\n0.7\n");
+    std::string bad = f.sphere + "\n";
+    for (long i = 0; i < f.sphereCells; ++i) bad += i == 3 ? "0.5x\n" : "0.5\n";
+    writeText(f.dir + "/bad.pattern", bad);
+    writeText(f.dir + "/old.3mf", "old");
+    ASSERT_EQ(symlink((f.dir + "/sphere.pattern").c_str(), (f.dir + "/link.ply").c_str()), 0);
+    std::vector<std::string> args;
+    for (std::string a : GetParam().args) {
+        for (const auto &[key, value] : {std::pair<std::string, std::string>{"$M", f.sphere},
+                                         {"$P", f.spherePattern}, {"$D", f.dir}})
+            for (std::size_t at; (at = a.find(key)) != std::string::npos;) a.replace(at, 2, value);
+        args.push_back(a);
+    }
+    std::string out;
+    EXPECT_EQ(shape(args, out), GetParam().status) << out;
+    EXPECT_NE(firstLine(out).find(GetParam().says), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), GetParam().status == 2 ? 2 : 1) << out;
+    EXPECT_EQ(testproc::slurp(f.dir + "/old.3mf"), "old");
+    EXPECT_FALSE(exists(f.dir + "/new.3mf"));
+    EXPECT_EQ(testproc::slurp(f.spherePattern).substr(0, f.sphere.size()), f.sphere);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shape, Refusals,
+    ::testing::Values(
+        Refusal{"WrongCellCount", {"$M", "$D/short.pattern", "-o", "$D/old.3mf"}, 1,
+                "short.pattern holds 2 levels, but the mesh has 5120 cells"},
+        Refusal{"NotANumber", {"$M", "$D/bad.pattern", "-o", "$D/old.3mf"}, 1,
+                "bad.pattern, line 5: \"0.5x\" is not a level"},
+        Refusal{"MissingMesh", {"$D/none.ply", "$P", "-o", "$D/new.3mf"}, 1,
+                "none.ply: No such file or directory"},
+        Refusal{"MissingPattern", {"$M", "$D/none.pattern", "-o", "$D/new.3mf"}, 1,
+                "none.pattern: No such file or directory"},
+        Refusal{"NoOutput", {"$M", "$P"}, 2, "--output is required"},
+        Refusal{"UnknownFormat", {"$M", "$P", "-o", "$D/new.xyz"}, 2, "has no extension of a format"},
+        Refusal{"ShareOutOfRange", {"$M", "$P", "-o", "$D/new.3mf", "--light-share", "1.5"}, 2,
+                "--light-share must be between 0 and 1"},
+        Refusal{"ShareAndThreshold", {"$M", "$P", "-o", "$D/new.3mf", "--light-share", "0.4", "--threshold", "1"}, 2,
+                "excludes"},
+        Refusal{"BadColours", {"$M", "$P", "-o", "$D/new.3mf", "--colours", "#fff,#000"}, 2,
+                "is not two colours"},
+        Refusal{"SizeWithoutPicture", {"$M", "$P", "-o", "$D/new.3mf", "--size", "100x100"}, 2,
+                "give --png too"},
+        Refusal{"RefineTooMuch", {"$M", "$P", "-o", "$D/new.3mf", "--refine", "9"}, 2, "--refine must be"},
+        Refusal{"SolidModeNotYet", {"$M", "$P", "-o", "$D/new.3mf", "--emboss", "1"}, 2,
+                "--emboss is not available"},
+        Refusal{"OutputIsTheMesh", {"$M", "$P", "-o", "$D/./sphere.ply"}, 2, "is the input"},
+        Refusal{"OutputLinksToThePattern", {"$M", "$P", "-o", "$D/link.ply"}, 2, "is the input"}),
+    [](const auto &c) { return std::string(c.param.name); });
+
+// The light and dark triangles of a file, by the tool that reads it.
+struct Counts {
+    long light = 0, dark = 0;
+};
+
+// assimp's reading: faces per material, by the material's name.
+bool assimpCounts(const std::string &path, Counts &c, std::string &why) {
+    Assimp::Importer importer;
+    const aiScene *scene = importer.ReadFile(path, aiProcess_Triangulate);
+    if (scene == nullptr) {
+        why = importer.GetErrorString();
+        return false;
+    }
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh *mesh = scene->mMeshes[m];
+        const std::string name = scene->mMaterials[mesh->mMaterialIndex]->GetName().C_Str();
+        (name == "dark" ? c.dark : c.light) += mesh->mNumFaces;
+    }
+    return true;
+}
+
+// Our PLY library's reading: faces by their red value.
+int countRed(p_ply_argument argument) {
+    long unused = 0;
+    void *data = nullptr;
+    ply_get_argument_user_data(argument, &data, &unused);
+    auto *c = static_cast<Counts *>(data);
+    ++(ply_get_argument_value(argument) > 128 ? c->light : c->dark);
+    return 1;
+}
+
+bool plyCounts(const std::string &path, Counts &c) {
+    p_ply ply = ply_open(path.c_str(), nullptr, 0, nullptr);
+    if (ply == nullptr) return false;
+    const bool ok = ply_read_header(ply) && ply_set_read_cb(ply, "face", "red", countRed, &c, 0) > 0 &&
+                    ply_read(ply);
+    ply_close(ply);
+    return ok;
+}
+
+// The validator's verdict: "errors N warnings M" and the exit status.
+int validate(const std::string &path, std::string &out) {
+    std::string err;
+    return testproc::run({NODE, ZORVIK_SOURCE "/tests/meshio/validate-gltf.js",
+                          ZORVIK_SOURCE "/tools/node/node_modules/gltf-validator", path},
+                         "", out, err, "", 120);
+}
+
+std::string prusaInfo(const std::string &path) {
+    std::string out, err;
+    testproc::run({PRUSA_SLICER, "--info", path}, "", out, err, "", 120);
+    return out;
+}
+
+// --paint into every format, on a sphere and a box: each file read back by
+// the tools, the same light and dark triangles in each; the 3MF a closed
+// solid for PrusaSlicer, the glTF files valid.
+TEST(Shape, EveryWriterReadBack) {
+    Fixture f;
+    for (const auto &[mesh, pattern] : {std::pair{f.sphere, f.spherePattern}, std::pair{f.box, f.boxPattern}}) {
+        SCOPED_TRACE(mesh);
+        const std::string base = mesh.substr(0, mesh.size() - 4) + "-painted";
+        std::string out;
+        ASSERT_EQ(shape({mesh, pattern, "-o", base + ".ply"}, out), 0) << out;
+        Counts reference;
+        ASSERT_TRUE(plyCounts(base + ".ply", reference));
+        EXPECT_GT(reference.light, 0);
+        EXPECT_GT(reference.dark, 0);
+        const std::string made = out.substr(out.find("cut: ") + 5);
+        EXPECT_EQ(std::stol(made), reference.light + reference.dark);
+        for (const char *ext : {".obj", ".glb", ".gltf", ".stl", ".3mf"}) {
+            SCOPED_TRACE(ext);
+            const std::string file = base + ext;
+            ASSERT_EQ(shape({mesh, pattern, "-o", file, "--fit", "40"}, out), 0) << out;
+            Counts c;
+            std::string why;
+            ASSERT_TRUE(assimpCounts(file, c, why)) << why;
+            if (std::string(ext) == ".stl" || std::string(ext) == ".3mf") {
+                EXPECT_EQ(c.light + c.dark, reference.light + reference.dark);
+            } else {
+                EXPECT_EQ(c.light, reference.light);
+                EXPECT_EQ(c.dark, reference.dark);
+            }
+            if (std::string(ext) == ".glb" || std::string(ext) == ".gltf") {
+                std::string verdict;
+                EXPECT_EQ(validate(file, verdict), 0) << verdict;
+                EXPECT_EQ(verdict.substr(0, 9), "errors 0 ") << verdict;
+            }
+            if (std::string(ext) == ".3mf" || std::string(ext) == ".stl") {
+                const std::string info = prusaInfo(file);
+                EXPECT_NE(info.find("manifold = yes"), std::string::npos) << info;
+                EXPECT_NE(info.find("number_of_facets = " + std::to_string(reference.light + reference.dark)),
+                          std::string::npos) << info;
+                EXPECT_NE(info.find("size_x = 40.0"), std::string::npos) << info;
+            }
+        }
+    }
+}
+
+// The painted 3MF sliced by PrusaSlicer for two extruders: the G-code prints
+// with both, each about its region's share of the extrusion (the wipe tower
+// and the skirt left out).
+TEST(Shape, TwoExtruderSlice) {
+    Fixture f;
+    const std::string file = f.dir + "/box.3mf", gcode = f.dir + "/box.gcode";
+    std::string out, err;
+    ASSERT_EQ(shape({f.box, f.boxPattern, "-o", file, "--fit", "30"}, out), 0) << out;
+    const double share = std::stod(out.substr(out.find("light share ") + 12));
+    ASSERT_EQ(testproc::run({PRUSA_SLICER, "--export-gcode", file, "-o", gcode, "--nozzle-diameter", "0.4,0.4",
+                             "--temperature", "215,215", "--first-layer-temperature", "215,215",
+                             "--filament-diameter", "1.75,1.75", "--wipe-tower", "--use-relative-e-distances",
+                             "--center", "100,100"},
+                            "", out, err, "", 300),
+              0)
+        << out << err;
+    std::ifstream in(gcode);
+    std::string line, type;
+    int tool = 0;
+    double extruded[2] = {0, 0};
+    bool used[2] = {false, false};
+    while (std::getline(in, line)) {
+        if (line.rfind("T", 0) == 0 && line.size() >= 2 && (line[1] == '0' || line[1] == '1')) {
+            tool = line[1] - '0';
+            used[tool] = true;
+        } else if (line.rfind(";TYPE:", 0) == 0) {
+            type = line.substr(6);
+        } else if (line.rfind("G1 ", 0) == 0 && type != "Wipe tower" && type != "Skirt/Brim") {
+            const std::size_t e = line.find(" E");
+            if (e != std::string::npos) {
+                const double amount = std::atof(line.c_str() + e + 2);
+                if (amount > 0) extruded[tool] += amount;
+            }
+        }
+    }
+    EXPECT_TRUE(used[0] && used[1]);
+    ASSERT_GT(extruded[0] + extruded[1], 0);
+    EXPECT_NEAR(extruded[0] / (extruded[0] + extruded[1]), share, 0.1)
+        << "T0 " << extruded[0] << ", T1 " << extruded[1];
+}
+
+// --png draws the result; --dark swaps the light share; the report names the
+// held cells and the staircase.
+TEST(Shape, PictureAndReport) {
+    Fixture f;
+    std::string pattern = testproc::slurp(f.spherePattern);
+    // Two cells held, as zorvik-batch -i holds them.
+    const std::size_t second = pattern.find('\n') + 1, third = pattern.find('\n', second) + 1;
+    pattern.replace(second, third - second, "255.000000\n");
+    writeText(f.dir + "/held.pattern", pattern);
+    std::string out;
+    ASSERT_EQ(shape({f.sphere, f.dir + "/held.pattern", "-o", f.dir + "/s.glb", "--png", f.dir + "/s.png",
+                     "--size", "120x90", "--view", "-40,0,0,1.5,0,0"},
+                    out),
+              0)
+        << out;
+    EXPECT_NE(out.find("1 cell at a held initiator's level (0 or 255) left out"), std::string::npos) << out;
+    EXPECT_NE(out.find("times as long"), std::string::npos) << out;
+    EXPECT_EQ(testproc::slurp(f.dir + "/s.png").substr(1, 3), "PNG");
+    const double light = std::stod(out.substr(out.find("light share ") + 12));
+    ASSERT_EQ(shape({f.sphere, f.dir + "/held.pattern", "-o", f.dir + "/d.glb", "--dark"}, out), 0) << out;
+    EXPECT_NEAR(std::stod(out.substr(out.find("light share ") + 12)), 1 - light, 1e-3) << out;
+}
+
+}  // namespace
