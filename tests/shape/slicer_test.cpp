@@ -16,18 +16,6 @@
 
 namespace {
 
-// The slicer's program on PATH, or empty.
-std::string slicer() {
-    const char *path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string p = dir + "/prusa-slicer";
-        if (access(p.c_str(), X_OK) == 0) return p;
-    }
-    return "";
-}
-
 // A "name = value" line of --info's report, or empty.
 std::string infoValue(const std::string &report, const std::string &name) {
     std::stringstream lines(report);
@@ -43,9 +31,7 @@ struct Body {
 };
 
 TEST(SolidSlicer, EveryModeIsManifoldAndSlices) {
-    const std::string prusa = slicer();
-    if (prusa.empty()) GTEST_SKIP() << "prusa-slicer is not installed (scripts/install-deps.sh installs it)";
-
+    const std::string prusa = PRUSA_SLICER;
     // A 20 mm ball with bands at a slant, every mode; a box's shell six cells
     // deep, untangled past its edges.
     const Painted ball = solids::paintBands(solids::sphere(3, 10), {0.36, 0.48, 0.8}, 4);
