@@ -107,11 +107,16 @@ struct Fixture {
     }
 };
 
+// Runs zorvik-shape; `out` is its standard output, and when the status is not
+// 0 and it wrote to standard error, that too (for the failure message: a
+// library that ends the process says why only there).
 int shape(const std::vector<std::string> &args, std::string &out) {
     std::vector<std::string> argv{kProgram};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string err;
-    return testproc::run(argv, "", out, err, "", 120);
+    const int status = testproc::run(argv, "", out, err, "", 120);
+    if (status != 0 && !err.empty()) out += "[standard error:]\n" + err;
+    return status;
 }
 
 std::string firstLine(const std::string &text) { return text.substr(0, text.find('\n')); }
