@@ -319,6 +319,8 @@ int shape(const Settings &set, MeshFormat format) {
     if (!set.picture.empty()) add(", picture %.2f s", pictureSeconds);
     add("; total %.2f s\n", since(start));
     std::fputs(report.c_str(), stdout);
+    // On the way out a library may still end the process without flushing.
+    std::fflush(stdout);
     return 0;
 }
 

@@ -113,9 +113,17 @@ struct Fixture {
 int shape(const std::vector<std::string> &args, std::string &out) {
     std::vector<std::string> argv{kProgram};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::string err;
-    const int status = testproc::run(argv, "", out, err, "", 120);
-    if (status != 0 && !err.empty()) out += "[standard error:]\n" + err;
+    // Mesa's renderer threads leave a few allocations of the sanitizer runtime
+    // behind at exit, which the leak check of a sanitizer build would turn into
+    // status 1; a run that draws is checked without it, as the other programs'
+    // pictures are.
+    std::vector<std::string> env;
+    if (std::find(args.begin(), args.end(), "--png") != args.end())
+        env.push_back("ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1");
+    testproc::Proc p = testproc::start(argv, "", env);
+    const int status = testproc::finish(p, 120);
+    out = p.outText;
+    if (status != 0 && !p.errText.empty()) out += "[standard error:]\n" + p.errText;
     return status;
 }
 
