@@ -1,5 +1,6 @@
 // zorvik-shape: turns a grown pattern on a mesh into a file to print or to
-// view: the surface cut along a smooth border into a light and a dark region.
+// view: the surface cut along a smooth border into a light and a dark region,
+// painted, or made into a checked solid (src/shape/solid.h).
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -16,13 +17,14 @@
 #include "offscreen/offscreen.h"
 #include "progress/progress.h"
 #include "shape/shape.h"
+#include "shape/solid_mode.h"
 #include "version.h"
 
 namespace {
 
 constexpr const char *kUsage =
-    "usage: zorvik-shape <mesh> <pattern> -o <out.3mf|.stl|.obj|.glb|.gltf|.ply> [--paint] "
-    "[options]; zorvik-shape --help lists them";
+    "usage: zorvik-shape <mesh> <pattern> -o <out.3mf|.stl|.obj|.glb|.gltf|.ply> [--paint | --emboss D | --deboss D | "
+    "--lattice T | --split T] [options]; zorvik-shape --help lists them";
 
 using Clock = std::chrono::steady_clock;
 
@@ -57,6 +59,8 @@ int badCommandLine(const std::string &why) {
 struct Settings {
     std::string mesh, pattern, output, picture;
     double emboss = 0, deboss = 0, lattice = 0, split = 0, minPiece = 0;
+    Mode mode = Mode::Paint;
+    double value = 0;  // the solid mode's depth or thickness
     bool paint = false, dark = false;
     double scale = 1, fit = 0;
     int refine = kDefaultRefine;
@@ -123,6 +127,23 @@ bool sameFile(const std::string &a, const std::string &b) {
 double fileMB(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? static_cast<double>(st.st_size) / 1e6 : 0;
+}
+
+// A split written to an STL name: the two bodies as two files, the name less
+// its extension plus -light and -rest.
+std::vector<std::string> splitStlNames(const std::string &output) {
+    const std::size_t dot = output.rfind('.');
+    const std::string base = output.substr(0, dot), ext = output.substr(dot);
+    return {base + "-light" + ext, base + "-rest" + ext};
+}
+
+// The files a run writes (the output, its companions, or a split's two STL
+// files), the picture left out.
+std::vector<std::string> outputFiles(const Settings &set, MeshFormat format) {
+    if (set.mode == Mode::Split && format == MeshFormat::Stl) return splitStlNames(set.output);
+    std::vector<std::string> files = companionFiles(set.output, format);
+    files.push_back(set.output);
+    return files;
 }
 
 int shape(const Settings &set, MeshFormat format) {
@@ -198,45 +219,108 @@ int shape(const Settings &set, MeshFormat format) {
     countRegions(painted, lightRegions, darkRegions);
     add("Regions:   %ld light, %ld dark\n", lightRegions, darkRegions);
 
-    Scene scene;
-    scene.materials = {{"light", set.light, 1}, {"dark", set.darkColour, 2}};
+    const std::vector<Material> materials = {{"light", set.light, 1}, {"dark", set.darkColour, 2}};
+    // What is written and drawn: the painted surface, or the solid made of it.
     // The writers' material 0 is the light role, which the Painted flag marks 1.
-    std::vector<std::uint8_t> material(painted.light.size());
-    for (std::size_t t = 0; t < material.size(); ++t) material[t] = painted.light[t] ? 0 : 1;
-    scene.bodies.push_back({"painted", &painted.surface, &material, 0});
+    std::vector<std::uint8_t> material;
+    std::vector<std::pair<std::string, Scene>> files;  // each file's name and bodies
+    Solid solid;
+    const Surface *drawn = &painted.surface;
+    Surface both;  // a split's two bodies as one surface, for the picture
+    long trianglesOut = cut.trianglesOut;
+    if (set.mode == Mode::Paint) {
+        material.resize(painted.light.size());
+        for (std::size_t t = 0; t < material.size(); ++t) material[t] = painted.light[t] ? 0 : 1;
+        files.push_back({set.output, Scene{materials, {{"painted", &painted.surface, &material, 0}}}});
+    } else {
+        {
+            PhaseProgress progress("Shaping the solid");
+            if (!makeSolid(set.mode, set.value, set.minPiece, painted, solid, error)) return refuse(error);
+        }
+        report += solidReport(set.mode, set.value, set.minPiece, solid, format == MeshFormat::ThreeMF ? " mm^3" : "");
+        material = solid.material;
+        trianglesOut = solid.report.trianglesOut;
+        if (set.mode == Mode::Split) {
+            const Body light{"light", &solid.light, nullptr, 0}, rest{"rest", &solid.rest, nullptr, 1};
+            if (format == MeshFormat::Stl) {
+                const std::vector<std::string> names = splitStlNames(set.output);
+                files.push_back({names[0], Scene{materials, {light}}});
+                files.push_back({names[1], Scene{materials, {rest}}});
+            } else {
+                files.push_back({set.output, Scene{materials, {light, rest}}});
+            }
+            both = solid.light;
+            const int base = static_cast<int>(both.points.size());
+            both.points.insert(both.points.end(), solid.rest.points.begin(), solid.rest.points.end());
+            for (const auto &t : solid.rest.triangles) both.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+            drawn = &both;
+        } else {
+            files.push_back({set.output, Scene{materials, {{modeName(set.mode), &solid.relief.surface, &material, 0}}}});
+            drawn = &solid.relief.surface;
+        }
+    }
     double writeSeconds = 0;
     {
         PhaseProgress progress("Writing");
         const Clock::time_point t = Clock::now();
-        if (!writeScene(scene, set.output, format, error)) return refuse(error);
+        for (const auto &[name, scene] : files)
+            if (!writeScene(scene, name, format, error)) return refuse(error);
         writeSeconds = since(t);
     }
-    add("Output:    %s (%s, painted: light %s extruder 1, dark %s extruder 2): %ld triangles, %.3g MB\n",
-        set.output.c_str(), formatName(format), set.colours.substr(0, 7).c_str(),
-        set.colours.substr(8).c_str(), cut.trianglesOut, fileMB(set.output));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string &name = files[i].first;
+        const long triangles = set.mode != Mode::Split ? trianglesOut
+                             : files.size() == 1 ? trianglesOut
+                             : static_cast<long>((i == 0 ? solid.light : solid.rest).triangles.size());
+        if (i > 0)
+            add("           and ");
+        else
+            add("Output:    ");
+        add("%s (%s", name.c_str(), formatName(format));
+        if (set.mode == Mode::Split && files.size() == 1)
+            add(", two objects: the light shell %s extruder 1, the rest %s extruder 2", set.colours.substr(0, 7).c_str(),
+                set.colours.substr(8).c_str());
+        else if (set.mode == Mode::Split)
+            add(", the %s", i == 0 ? "light shell" : "rest");
+        else if (set.mode == Mode::Lattice)
+            add(", the light region %s", set.colours.substr(0, 7).c_str());
+        else
+            add(", painted: light %s extruder 1, dark %s extruder 2", set.colours.substr(0, 7).c_str(),
+                set.colours.substr(8).c_str());
+        add("): %ld triangles, %.3g MB\n", triangles, fileMB(name));
+    }
     for (const std::string &c : companionFiles(set.output, format))
         add("           and %s, %.3g MB\n", c.c_str(), fileMB(c));
-    if (format == MeshFormat::Stl) add("           (STL holds no colours: one body, unpainted)\n");
+    if (format == MeshFormat::Stl && set.mode != Mode::Split && set.mode != Mode::Lattice)
+        add("           (STL holds no colours: one body, unpainted)\n");
 
     double pictureSeconds = 0;
     if (!set.picture.empty()) {
         PhaseProgress progress("Drawing the picture");
-        std::vector<std::array<float, 3>> colour(painted.light.size());
+        std::vector<std::array<float, 3>> colour(material.size());
         for (std::size_t t = 0; t < colour.size(); ++t) {
             const Rgb &c = material[t] == 0 ? set.light : set.darkColour;
             colour[t] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
         }
         const Clock::time_point t = Clock::now();
-        if (!renderSurfacePNG(set.picture.c_str(), set.width, set.height, painted.surface, colour, set.look))
+        if (!renderSurfacePNG(set.picture.c_str(), set.width, set.height, *drawn, colour, set.look))
             return 1;
         pictureSeconds = since(t);
         add("Picture:   %s (%dx%d)\n", set.picture.c_str(), set.width, set.height);
     }
     add("Time:      read %.2f s, field %.2f s, refine %.2f s, cut %.2f s, write %.2f s", readSeconds,
         cut.fieldSeconds, cut.refineSeconds, cut.cutSeconds, writeSeconds);
+    if (set.mode != Mode::Paint)
+        add(", solid %.2f s (prepare %.2f, build %.2f, check %.2f, measure %.2f)",
+            solid.report.secondsPrepare + solid.report.secondsBuild + solid.report.secondsCheck +
+                solid.report.secondsMeasure,
+            solid.report.secondsPrepare, solid.report.secondsBuild, solid.report.secondsCheck,
+            solid.report.secondsMeasure);
     if (!set.picture.empty()) add(", picture %.2f s", pictureSeconds);
     add("; total %.2f s\n", since(start));
     std::fputs(report.c_str(), stdout);
+    // On the way out a library may still end the process without flushing.
+    std::fflush(stdout);
     return 0;
 }
 
@@ -247,8 +331,10 @@ int main(int argc, char **argv) {
         "Turns a pattern grown by zorvik or zorvik-batch into a file to print or view: the "
         "surface cut along a smooth border (not the cells' staircase) into a light and a dark "
         "region, written as a two-material 3MF that PrusaSlicer, Bambu Studio and OrcaSlicer "
-        "print with two extruders, or as STL, OBJ+MTL, glTF/GLB or PLY with colours. Reports "
-        "the figures on standard output.",
+        "print with two extruders, or as STL, OBJ+MTL, glTF/GLB or PLY with colours; or made "
+        "into a solid to print: a relief (--emboss, --deboss), a lattice of the light region "
+        "(--lattice) or two bodies that fill the object (--split). Reports the figures on "
+        "standard output.",
         "zorvik-shape"};
     Settings set;
     app.add_option("mesh", set.mesh,
@@ -264,18 +350,29 @@ int main(int argc, char **argv) {
         ->required();
     auto *paint = app.add_flag("--paint", set.paint,
                                "Paint the light and dark regions as two materials (the default mode)");
-    auto *emboss = app.add_option("--emboss", set.emboss, "Raise the light region by D (not available yet)");
-    auto *deboss = app.add_option("--deboss", set.deboss, "Sink the light region by D (not available yet)");
+    auto *emboss = app.add_option("--emboss", set.emboss,
+                                  "A relief: raise the light region by D along the surface normal, "
+                                  "with walls along the border (output units, after --scale or --fit)")
+                       ->type_name("D");
+    auto *deboss = app.add_option("--deboss", set.deboss,
+                                  "A relief: sink the light region by D into the object")
+                       ->type_name("D");
     auto *lattice = app.add_option("--lattice", set.lattice,
-                                   "Keep only the light region, thickened inward by T (not available yet)");
+                                   "Keep only the light region, thickened inward by T into a closed solid "
+                                   "(a lamp shade, a pendant)")
+                       ->type_name("T");
     auto *minPiece = app.add_option("--min-piece", set.minPiece,
-                                    "With --lattice: drop pieces below this area (not available yet)");
+                                    "With --lattice: leave out light pieces of less area (square output "
+                                    "units) [default: 0, all kept]")
+                       ->type_name("AREA");
     auto *split = app.add_option("--split", set.split,
-                                 "Two bodies, the light region as a shell of depth T and the rest "
-                                 "(not available yet)");
+                                 "Two closed bodies that fill a closed object: the light region as a "
+                                 "shell of depth T and the rest; a 3MF with two objects, or with an "
+                                 ".stl name two files, <name>-light.stl and <name>-rest.stl")
+                       ->type_name("T");
     app.add_flag("--dark", set.dark,
                  "Swap the roles: the dark region takes the light one's (extruder 1 and the light "
-                 "colour)");
+                 "colour; the region raised, sunk, kept or made the shell)");
     auto *scale = app.add_option("--scale", set.scale, "Multiply every coordinate by F before shaping");
     auto *fit = app.add_option("--fit", set.fit,
                                "Scale so that the largest dimension is MM before shaping (prints are "
@@ -305,10 +402,14 @@ int main(int argc, char **argv) {
         for (auto *n : {paint, emboss, deboss, lattice, split})
             if (m != n) m->excludes(n);
     app.footer(
+        "Every solid is checked before it is written: closed, 2-manifold, outward-facing, free of "
+        "self-intersections. A depth or thickness the object's curvature or thin parts cannot "
+        "take is refused, naming the largest value that works.\n"
         "Status: 0 when the file is written; 1 when the mesh or the pattern cannot be used (a "
-        "missing file, a level that is not a number, another number of levels than cells) or a "
-        "file cannot be written (one line says what and where, nothing is written); 2 for a bad "
-        "command line, an output that names an input, or a mode that is not available.");
+        "missing file, a level that is not a number, another number of levels than cells), a "
+        "solid cannot be made (too deep or thick, a split of a surface that is not closed, nothing "
+        "light) or a file cannot be written (one line says what and where, nothing is written); 2 "
+        "for a bad command line or an output that names an input.");
 
     try {
         app.parse(argc, argv);
@@ -322,10 +423,20 @@ int main(int argc, char **argv) {
         return badCommandLine(e.what());
     }
 
-    for (auto *m : {emboss, deboss, lattice, split, minPiece})
-        if (m->count() > 0)
-            return badCommandLine(m->get_name() +
-                                  " is not available in this version: only --paint is built so far");
+    const std::pair<CLI::Option *, Mode> modes[] = {
+        {emboss, Mode::Emboss}, {deboss, Mode::Deboss}, {lattice, Mode::Lattice}, {split, Mode::Split}};
+    for (const auto &[option, mode] : modes)
+        if (option->count() > 0) {
+            set.mode = mode;
+            set.value = mode == Mode::Emboss ? set.emboss : mode == Mode::Deboss ? set.deboss
+                      : mode == Mode::Lattice ? set.lattice : set.split;
+            if (!(set.value > 0 && std::isfinite(set.value)))
+                return badCommandLine(option->get_name() + " must be a positive length");
+        }
+    if (minPiece->count() > 0 && set.mode != Mode::Lattice)
+        return badCommandLine("--min-piece goes with --lattice");
+    if (!(set.minPiece >= 0 && std::isfinite(set.minPiece)))
+        return badCommandLine("--min-piece must be an area of 0 or more");
     const MeshFormat format = formatOfName(set.output);
     if (format == MeshFormat::Unknown)
         return badCommandLine("the output " + set.output +
@@ -358,8 +469,7 @@ int main(int argc, char **argv) {
 
     // Nothing the user had is lost: no file written may be an input, and no
     // two written files may be one.
-    std::vector<std::string> written = companionFiles(set.output, format);
-    written.push_back(set.output);
+    std::vector<std::string> written = outputFiles(set, format);
     if (!set.picture.empty()) written.push_back(set.picture);
     for (std::size_t i = 0; i < written.size(); ++i) {
         for (const std::string *input : {&set.mesh, &set.pattern})

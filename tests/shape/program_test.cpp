@@ -107,11 +107,24 @@ struct Fixture {
     }
 };
 
+// Runs zorvik-shape; `out` is its standard output, and when the status is not
+// 0 and it wrote to standard error, that too (for the failure message: a
+// library that ends the process says why only there).
 int shape(const std::vector<std::string> &args, std::string &out) {
     std::vector<std::string> argv{kProgram};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::string err;
-    return testproc::run(argv, "", out, err, "", 120);
+    // Mesa's renderer threads leave a few allocations of the sanitizer runtime
+    // behind at exit, which the leak check of a sanitizer build would turn into
+    // status 1; a run that draws is checked without it, as the other programs'
+    // pictures are.
+    std::vector<std::string> env;
+    if (std::find(args.begin(), args.end(), "--png") != args.end())
+        env.push_back("ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1");
+    testproc::Proc p = testproc::start(argv, "", env);
+    const int status = testproc::finish(p, 120);
+    out = p.outText;
+    if (status != 0 && !p.errText.empty()) out += "[standard error:]\n" + p.errText;
+    return status;
 }
 
 std::string firstLine(const std::string &text) { return text.substr(0, text.find('\n')); }
@@ -136,6 +149,15 @@ TEST_P(Refusals, OneLineAndNothingWritten) {
     writeText(f.dir + "/bad.pattern", bad);
     writeText(f.dir + "/old.3mf", "old");
     ASSERT_EQ(symlink((f.dir + "/sphere.pattern").c_str(), (f.dir + "/link.ply").c_str()), 0);
+    // The sphere with a cap cut off: an open surface.
+    Surface open = icosphere(3);
+    std::vector<std::array<int, 3>> kept;
+    for (const auto &t : open.triangles)
+        if (open.points[static_cast<std::size_t>(t[0])][2] < 0.8) kept.push_back(t);
+    open.triangles = kept;
+    std::string error;
+    ASSERT_TRUE(writeSurfacePly(open, (f.dir + "/open.ply").c_str(), error)) << error;
+    writeText(f.dir + "/open.pattern", bandsPattern(open, "open", 0.6));
     std::vector<std::string> args;
     for (std::string a : GetParam().args) {
         for (const auto &[key, value] : {std::pair<std::string, std::string>{"$M", f.sphere},
@@ -174,8 +196,15 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"SizeWithoutPicture", {"$M", "$P", "-o", "$D/new.3mf", "--size", "100x100"}, 2,
                 "give --png too"},
         Refusal{"RefineTooMuch", {"$M", "$P", "-o", "$D/new.3mf", "--refine", "9"}, 2, "--refine must be"},
-        Refusal{"SolidModeNotYet", {"$M", "$P", "-o", "$D/new.3mf", "--emboss", "1"}, 2,
-                "--emboss is not available"},
+        Refusal{"TwoModes", {"$M", "$P", "-o", "$D/new.3mf", "--emboss", "1", "--lattice", "1"}, 2, "excludes"},
+        Refusal{"DepthNotPositive", {"$M", "$P", "-o", "$D/new.3mf", "--deboss", "0"}, 2,
+                "--deboss must be a positive length"},
+        Refusal{"MinPieceWithoutLattice", {"$M", "$P", "-o", "$D/new.3mf", "--split", "1", "--min-piece", "2"}, 2,
+                "--min-piece goes with --lattice"},
+        Refusal{"TooDeep", {"$D/box.ply", "$D/box.pattern", "-o", "$D/new.3mf", "--fit", "40", "--deboss", "1"}, 1,
+                "deboss depth 1 is too large for this object's curvature or thin parts"},
+        Refusal{"SplitOfAnOpenSurface", {"$D/open.ply", "$D/open.pattern", "-o", "$D/new.3mf", "--split", "0.05"}, 1,
+                "a split needs a closed surface"},
         Refusal{"OutputIsTheMesh", {"$M", "$P", "-o", "$D/./sphere.ply"}, 2, "is the input"},
         Refusal{"OutputLinksToThePattern", {"$M", "$P", "-o", "$D/link.ply"}, 2, "is the input"}),
     [](const auto &c) { return std::string(c.param.name); });
@@ -341,6 +370,104 @@ TEST(Shape, PictureAndReport) {
     const double light = std::stod(out.substr(out.find("light share ") + 12));
     ASSERT_EQ(shape({f.sphere, f.dir + "/held.pattern", "-o", f.dir + "/d.glb", "--dark"}, out), 0) << out;
     EXPECT_NEAR(std::stod(out.substr(out.find("light share ") + 12)), 1 - light, 1e-3) << out;
+}
+
+// The number after `key` in `text` (0 when it is not there).
+double after(const std::string &text, const std::string &key) {
+    const std::size_t at = text.find(key);
+    return at == std::string::npos ? 0 : std::atof(text.c_str() + at + key.size());
+}
+
+// PrusaSlicer's --info on each object of a file: its volumes, and whether
+// every object is manifold.
+struct Info {
+    std::vector<double> volumes;
+    bool manifold = true;
+};
+Info objects(const std::string &path) {
+    Info info;
+    const std::string text = prusaInfo(path);
+    for (std::size_t at = 0; (at = text.find("manifold = ", at)) != std::string::npos; ++at)
+        info.manifold = info.manifold && text.compare(at + 11, 3, "yes") == 0;
+    for (std::size_t at = 0; (at = text.find("\nvolume = ", at)) != std::string::npos; ++at)
+        info.volumes.push_back(std::atof(text.c_str() + at + 10));
+    if (info.volumes.empty()) info.manifold = false;
+    return info;
+}
+
+// Every solid mode through the program, 40 mm wide: the files PrusaSlicer
+// reads as manifold objects of the volume the report gives; a split's two
+// bodies fill the object; with an .stl name a split writes two files.
+TEST(Shape, SolidModes) {
+    struct Case {
+        const char *name;
+        bool box;
+        std::vector<std::string> mode;
+        const char *file;   // written in the folder; a split to STL writes -light and -rest
+        int objects;        // in the file (or the two files)
+        double low, high;   // the volume against the object's
+    };
+    const Case cases[] = {
+        {"emboss a box", true, {"--emboss", "1"}, "e.3mf", 1, 1.01, 1.2},
+        {"deboss a sphere", false, {"--deboss", "1"}, "d.3mf", 1, 0.8, 0.99},
+        {"lattice of a sphere", false, {"--lattice", "1", "--min-piece", "20"}, "l.3mf", 1, 0.05, 0.2},
+        {"split a sphere", false, {"--split", "1"}, "s.3mf", 2, 0.995, 1.005},
+        {"split a box to STL", true, {"--split", "0.2"}, "s.stl", 2, 0.995, 1.005},
+    };
+    Fixture f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = f.dir + "/" + c.file;
+        std::vector<std::string> args{c.box ? f.box : f.sphere, c.box ? f.boxPattern : f.spherePattern, "-o", file,
+                                      "--fit", "40"};
+        args.insert(args.end(), c.mode.begin(), c.mode.end());
+        std::string out;
+        ASSERT_EQ(shape(args, out), 0) << out;
+        EXPECT_NE(out.find("Checks:    closed, 2-manifold, outward, bounds a volume, no self-intersection"),
+                  std::string::npos) << out;
+        const double object = after(out, "the object ");
+        ASSERT_GT(object, 0) << out;
+        std::vector<double> volumes;
+        std::vector<std::string> files{file};
+        if (std::string(c.file).find(".stl") != std::string::npos) {
+            EXPECT_FALSE(exists(file));
+            files = {f.dir + "/s-light.stl", f.dir + "/s-rest.stl"};
+        }
+        for (const std::string &name : files) {
+            const Info info = objects(name);
+            EXPECT_TRUE(info.manifold) << name << "\n" << prusaInfo(name);
+            volumes.insert(volumes.end(), info.volumes.begin(), info.volumes.end());
+        }
+        ASSERT_EQ(static_cast<int>(volumes.size()), c.objects) << out;
+        double sum = 0;
+        for (double v : volumes) sum += v;
+        EXPECT_GT(sum, c.low * object) << out;
+        EXPECT_LT(sum, c.high * object) << out;
+        // The report's volume is the file's (PrusaSlicer keeps single precision).
+        EXPECT_NEAR(after(out, "Volume:    ") + after(out, "light shell ") + after(out, "+ rest "), sum, 1e-4 * sum)
+            << out;
+    }
+}
+
+// --dark keeps the other region: cut at a level that makes about 0.3 of the
+// sphere light, the dark region's lattice has about 7/3 of the light one's
+// volume, as the light shares the report gives say.
+TEST(Shape, DarkSwapsTheSolidsRegion) {
+    Fixture f;
+    double volume[2] = {0, 0}, share[2] = {0, 0};
+    for (int dark = 0; dark < 2; ++dark) {
+        std::vector<std::string> args{f.sphere, f.spherePattern, "-o", f.dir + "/l.3mf", "--fit", "40",
+                                      "--threshold", "1.01", "--lattice", "1"};
+        if (dark) args.push_back("--dark");
+        std::string out;
+        ASSERT_EQ(shape(args, out), 0) << out;
+        volume[dark] = after(out, "Volume:    ");
+        share[dark] = after(out, "light share ");
+    }
+    EXPECT_NEAR(share[0], 0.3, 0.1);
+    EXPECT_NEAR(share[0] + share[1], 1, 1e-3);
+    ASSERT_GT(volume[0], 0);
+    EXPECT_NEAR(volume[1] / volume[0], share[1] / share[0], 0.15 * share[1] / share[0]);
 }
 
 }  // namespace

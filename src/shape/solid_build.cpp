@@ -1,0 +1,389 @@
+// The painted surface's neighbourhoods, the paint's corner joins and pieces,
+// the moves of the points and the two constructions of the solid modes. No
+// geometry library: plain arrays over the surface's points and triangles.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+
+#include "shape/solid_parts.h"
+
+namespace solidparts {
+namespace {
+
+Vec3 sub(const Vec3 &a, const Vec3 &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3 cross(const Vec3 &a, const Vec3 &b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double norm(const Vec3 &a) { return std::sqrt(dot(a, a)); }
+Vec3 scaled(const Vec3 &a, double f) { return {a[0] * f, a[1] * f, a[2] * f}; }
+
+std::uint64_t directedKey(int from, int to) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(from)) << 32) |
+           static_cast<std::uint32_t>(to);
+}
+
+// The corner of triangle `c` that is point v.
+int cornerOf(const std::array<int, 3> &c, int v) { return c[0] == v ? 0 : c[1] == v ? 1 : 2; }
+
+// The triangles around point v in turning order, following `across`: the one
+// after t is across t's edge that ends at v. `cyclic` tells whether the last
+// is followed by the first (a point inside the surface) or the fan runs from
+// one hole edge to another.
+void orderedFan(const Surface &s, const Topology &t, int v, std::vector<int> &fan, bool &cyclic) {
+    fan.clear();
+    const int begin = t.fanStart[v], end = t.fanStart[v + 1];
+    if (begin == end) {
+        cyclic = false;
+        return;
+    }
+    auto next = [&](int f) { return t.across[3 * f + (cornerOf(s.triangles[f], v) + 2) % 3]; };
+    auto prev = [&](int f) { return t.across[3 * f + cornerOf(s.triangles[f], v)]; };
+    // Back up to the start of the fan when it does not close.
+    const int start = t.fanTris[begin];
+    int first = start;
+    for (int f = prev(start), steps = 0; f != -1 && f != start && steps < end - begin;
+         f = prev(f), ++steps)
+        first = f;
+    int f = first;
+    do {
+        fan.push_back(f);
+        f = next(f);
+    } while (f != -1 && f != first && static_cast<int>(fan.size()) <= end - begin);
+    cyclic = f == first;
+}
+
+// The distance from x to the wedge spanned by u and w from the origin (all
+// a, b >= 0 of a u + b w).
+double wedgeDistance(const Vec3 &x, const Vec3 &u, const Vec3 &w) {
+    const Vec3 uw = cross(u, w);
+    const double len = norm(uw);
+    const Vec3 n = scaled(uw, 1 / len);
+    const double h = dot(x, n);
+    const Vec3 flat = sub(x, scaled(n, h));
+    const double a = dot(cross(flat, w), n) / len, b = dot(cross(u, flat), n) / len;
+    if (a >= 0 && b >= 0) return std::fabs(h);
+    auto toRay = [&](const Vec3 &r) {
+        const Vec3 unit = scaled(r, 1 / norm(r));
+        return norm(sub(x, scaled(unit, std::max(0.0, dot(x, unit)))));
+    };
+    return std::min(toRay(u), toRay(w));
+}
+
+}  // namespace
+
+bool buildTopology(const Surface &s, Topology &t, std::string &error) {
+    const int nt = static_cast<int>(s.triangles.size()), np = static_cast<int>(s.points.size());
+    char line[256];
+    std::vector<std::pair<std::uint64_t, int>> edges;
+    edges.reserve(3 * static_cast<std::size_t>(nt));
+    for (int i = 0; i < nt; ++i) {
+        const auto &c = s.triangles[i];
+        if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) {
+            std::snprintf(line, sizeof line, "triangle %d names a point twice (%d, %d, %d)", i, c[0],
+                          c[1], c[2]);
+            error = line;
+            return false;
+        }
+        for (int k = 0; k < 3; ++k) edges.push_back({directedKey(c[k], c[(k + 1) % 3]), 3 * i + k});
+    }
+    std::sort(edges.begin(), edges.end());
+    for (std::size_t e = 1; e < edges.size(); ++e)
+        if (edges[e].first == edges[e - 1].first) {
+            const auto &c = s.triangles[edges[e].second / 3];
+            const int k = edges[e].second % 3;
+            std::snprintf(line, sizeof line,
+                          "the edge from point %d to point %d is run the same way by triangles %d "
+                          "and %d (three triangles on one edge, or two facing opposite ways)",
+                          c[k], c[(k + 1) % 3], edges[e - 1].second / 3, edges[e].second / 3);
+            error = line;
+            return false;
+        }
+    t.across.assign(3 * static_cast<std::size_t>(nt), -1);
+    t.boundaryEdges = 0;
+    t.firstBoundary = -1;
+    for (const auto &[key, id] : edges) {
+        const std::uint64_t back = (key << 32) | (key >> 32);
+        auto it = std::lower_bound(edges.begin(), edges.end(), std::make_pair(back, -1));
+        if (it != edges.end() && it->first == back) {
+            t.across[id] = it->second / 3;
+        } else {
+            ++t.boundaryEdges;
+            if (t.firstBoundary < 0 || id < t.firstBoundary) t.firstBoundary = id;
+        }
+    }
+    t.fanStart.assign(np + 1, 0);
+    for (const auto &c : s.triangles)
+        for (int v : c) ++t.fanStart[v + 1];
+    for (int v = 0; v < np; ++v) t.fanStart[v + 1] += t.fanStart[v];
+    t.fanTris.resize(3 * static_cast<std::size_t>(nt));
+    std::vector<int> fill(t.fanStart.begin(), t.fanStart.end() - 1);
+    for (int i = 0; i < nt; ++i)
+        for (int v : s.triangles[i]) t.fanTris[fill[v]++] = i;
+    std::vector<int> fan;
+    for (int v = 0; v < np; ++v) {
+        bool cyclic = false;
+        orderedFan(s, t, v, fan, cyclic);
+        if (static_cast<int>(fan.size()) != t.fanStart[v + 1] - t.fanStart[v]) {
+            std::snprintf(line, sizeof line,
+                          "the triangles around point %d form more than one fan (they meet only "
+                          "at that point)",
+                          v);
+            error = line;
+            return false;
+        }
+    }
+    return true;
+}
+
+long joinCornerTouches(const Surface &s, const Topology &t, std::vector<std::uint8_t> &light) {
+    const int np = static_cast<int>(s.points.size());
+    std::vector<int> queue;
+    std::vector<std::uint8_t> queued(np, 1);
+    queue.reserve(np);
+    for (int v = np - 1; v >= 0; --v) queue.push_back(v);
+    std::vector<int> fan;
+    struct Run {
+        int from, length;
+        bool light;
+    };
+    std::vector<Run> runs;
+    long turned = 0;
+    while (!queue.empty()) {
+        const int v = queue.back();
+        queue.pop_back();
+        queued[v] = 0;
+        bool cyclic = false;
+        orderedFan(s, t, v, fan, cyclic);
+        const int n = static_cast<int>(fan.size());
+        runs.clear();
+        for (int i = 0; i < n; ++i) {
+            const bool l = light[fan[i]] != 0;
+            if (runs.empty() || runs.back().light != l)
+                runs.push_back({i, 1, l});
+            else
+                ++runs.back().length;
+        }
+        if (cyclic && runs.size() > 1 && runs.front().light == runs.back().light) {
+            runs.front().from = runs.back().from;
+            runs.front().length += runs.back().length;
+            runs.pop_back();
+        }
+        long lightRuns = 0;
+        for (const Run &r : runs) lightRuns += r.light;
+        if (lightRuns < 2) continue;
+        // Which dark runs stay: around a closed fan the largest; on a fan that
+        // ends at holes, those at its ends.
+        std::vector<std::uint8_t> stays(runs.size(), 0);
+        if (cyclic) {
+            int largest = -1;
+            for (int r = 0; r < static_cast<int>(runs.size()); ++r)
+                if (!runs[r].light && (largest < 0 || runs[r].length > runs[largest].length))
+                    largest = r;
+            if (largest >= 0) stays[largest] = 1;
+        } else {
+            stays.front() = 1;
+            stays.back() = 1;
+        }
+        for (int r = 0; r < static_cast<int>(runs.size()); ++r) {
+            if (runs[r].light || stays[r]) continue;
+            for (int i = 0; i < runs[r].length; ++i) {
+                const int f = fan[(runs[r].from + i) % n];
+                light[f] = 1;
+                ++turned;
+                for (int u : s.triangles[f])
+                    if (!queued[u]) {
+                        queued[u] = 1;
+                        queue.push_back(u);
+                    }
+            }
+        }
+    }
+    return turned;
+}
+
+Pieces lightPieces(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &light) {
+    const int nt = static_cast<int>(s.triangles.size());
+    std::vector<int> parent(nt);
+    for (int i = 0; i < nt; ++i) parent[i] = i;
+    for (int i = 0; i < nt; ++i) {
+        if (!light[i]) continue;
+        for (int k = 0; k < 3; ++k) {
+            const int o = t.across[3 * i + k];
+            if (o > i && light[o]) parent[componentRoot(parent, o)] = componentRoot(parent, i);
+        }
+    }
+    Pieces p;
+    p.of.assign(nt, -1);
+    std::vector<int> pieceOfRoot(nt, -1);
+    for (int i = 0; i < nt; ++i) {
+        if (!light[i]) continue;
+        const int r = componentRoot(parent, i);
+        if (pieceOfRoot[r] < 0) {
+            pieceOfRoot[r] = static_cast<int>(p.area.size());
+            p.area.push_back(0);
+        }
+        p.of[i] = pieceOfRoot[r];
+        const auto &c = s.triangles[i];
+        p.area[p.of[i]] +=
+            norm(cross(sub(s.points[c[1]], s.points[c[0]]), sub(s.points[c[2]], s.points[c[0]]))) / 2;
+    }
+    return p;
+}
+
+std::vector<Vec3> unitMoves(const Surface &s, const Topology &t, double sign) {
+    const int np = static_cast<int>(s.points.size());
+    std::vector<Vec3> normal(np, Vec3{0, 0, 0});
+    for (const auto &c : s.triangles) {
+        const Vec3 n = cross(sub(s.points[c[1]], s.points[c[0]]), sub(s.points[c[2]], s.points[c[0]]));
+        const Vec3 unit = scaled(n, 1 / norm(n));
+        for (int k = 0; k < 3; ++k) {
+            const Vec3 u = sub(s.points[c[(k + 1) % 3]], s.points[c[k]]);
+            const Vec3 w = sub(s.points[c[(k + 2) % 3]], s.points[c[k]]);
+            const double angle = std::atan2(norm(cross(u, w)), dot(u, w));
+            for (int a = 0; a < 3; ++a) normal[c[k]][a] += angle * unit[a];
+        }
+    }
+    std::vector<Vec3> move(np, Vec3{0, 0, 0});
+    for (int v = 0; v < np; ++v) {
+        const double len = norm(normal[v]);
+        if (!(len > 0)) continue;  // unused point, or a fan that folds flat onto itself
+        const Vec3 x = scaled(normal[v], sign / len);
+        double reach = 1;
+        for (int i = t.fanStart[v]; i < t.fanStart[v + 1]; ++i) {
+            const auto &c = s.triangles[t.fanTris[i]];
+            const int k = cornerOf(c, v);
+            reach = std::min(reach, wedgeDistance(x, sub(s.points[c[(k + 1) % 3]], s.points[v]),
+                                                  sub(s.points[c[(k + 2) % 3]], s.points[v])));
+        }
+        move[v] = scaled(x, 1 / std::max(reach, 0.1));
+    }
+    return move;
+}
+
+std::vector<Vec3> movedPoints(const Surface &s, const std::vector<std::uint8_t> &sheet,
+                              const std::vector<Vec3> &move, double value) {
+    std::vector<Vec3> moved(s.points);
+    std::vector<std::uint8_t> done(s.points.size(), 0);
+    for (std::size_t i = 0; i < s.triangles.size(); ++i) {
+        if (!sheet[i]) continue;
+        for (int v : s.triangles[i]) {
+            if (done[v]) continue;
+            done[v] = 1;
+            for (int a = 0; a < 3; ++a) moved[v][a] = s.points[v][a] + value * move[v][a];
+        }
+    }
+    return moved;
+}
+
+namespace {
+
+// Output indices of the points of `s` that `baseUsed` marks, in order, then
+// of the moved points that `movedUsed` marks.
+struct Layout {
+    std::vector<int> base, moved;
+};
+
+void layOut(const Surface &s, const std::vector<std::uint8_t> &baseUsed,
+            const std::vector<std::uint8_t> &movedUsed, const std::vector<Vec3> &moved,
+            Surface &out, Layout &l, int &firstMoved) {
+    const int np = static_cast<int>(s.points.size());
+    l.base.assign(np, -1);
+    l.moved.assign(np, -1);
+    out.points.clear();
+    for (int v = 0; v < np; ++v)
+        if (baseUsed[v]) {
+            l.base[v] = static_cast<int>(out.points.size());
+            out.points.push_back(s.points[v]);
+        }
+    firstMoved = static_cast<int>(out.points.size());
+    for (int v = 0; v < np; ++v)
+        if (movedUsed[v]) {
+            l.moved[v] = static_cast<int>(out.points.size());
+            out.points.push_back(moved[v]);
+        }
+}
+
+}  // namespace
+
+void buildRelief(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &light,
+                 const std::vector<Vec3> &moved, Surface &out, std::vector<std::uint8_t> *outLight,
+                 std::vector<int> *source, int &firstMoved) {
+    const int nt = static_cast<int>(s.triangles.size()), np = static_cast<int>(s.points.size());
+    std::vector<std::uint8_t> baseUsed(np, 0), movedUsed(np, 0);
+    for (int i = 0; i < nt; ++i)
+        for (int v : s.triangles[i]) (light[i] ? movedUsed : baseUsed)[v] = 1;
+    Layout l;
+    layOut(s, baseUsed, movedUsed, moved, out, l, firstMoved);
+    out.triangles.clear();
+    if (outLight != nullptr) outLight->clear();
+    if (source != nullptr) source->clear();
+    auto emit = [&](int a, int b, int c, std::uint8_t flag, int from) {
+        out.triangles.push_back({a, b, c});
+        if (outLight != nullptr) outLight->push_back(flag);
+        if (source != nullptr) source->push_back(from);
+    };
+    for (int i = 0; i < nt; ++i) {
+        const auto &c = s.triangles[i];
+        if (light[i])
+            emit(l.moved[c[0]], l.moved[c[1]], l.moved[c[2]], 1, i);
+        else
+            emit(l.base[c[0]], l.base[c[1]], l.base[c[2]], 0, -1);
+    }
+    // A wall on the light triangle's edge a -> b, whose dark neighbour runs
+    // b -> a: the quad a, b, b', a' in the light triangle's turning sense.
+    for (int i = 0; i < nt; ++i) {
+        if (!light[i]) continue;
+        const auto &c = s.triangles[i];
+        for (int k = 0; k < 3; ++k) {
+            const int o = t.across[3 * i + k];
+            if (o < 0 || light[o]) continue;
+            const int a = c[k], b = c[(k + 1) % 3];
+            emit(l.base[a], l.base[b], l.moved[b], 1, i);
+            emit(l.base[a], l.moved[b], l.moved[a], 1, i);
+        }
+    }
+}
+
+void buildShell(const Surface &s, const Topology &t, const std::vector<std::uint8_t> &keep,
+                const std::vector<Vec3> &moved, Surface &out, std::vector<int> *source,
+                int &firstMoved) {
+    const int nt = static_cast<int>(s.triangles.size()), np = static_cast<int>(s.points.size());
+    std::vector<std::uint8_t> used(np, 0);
+    for (int i = 0; i < nt; ++i)
+        if (keep[i])
+            for (int v : s.triangles[i]) used[v] = 1;
+    Layout l;
+    layOut(s, used, used, moved, out, l, firstMoved);
+    out.triangles.clear();
+    if (source != nullptr) source->clear();
+    auto emit = [&](int a, int b, int c, int from) {
+        out.triangles.push_back({a, b, c});
+        if (source != nullptr) source->push_back(from);
+    };
+    for (int i = 0; i < nt; ++i) {
+        if (!keep[i]) continue;
+        const auto &c = s.triangles[i];
+        emit(l.base[c[0]], l.base[c[1]], l.base[c[2]], -1);
+        emit(l.moved[c[0]], l.moved[c[2]], l.moved[c[1]], i);
+    }
+    // A wall on the kept triangle's edge a -> b: the quad b, a, a', b', which
+    // runs the edge b -> a and the inside's copy a' -> b', cut along the
+    // same diagonal (a to b') as the relief's wall on that edge, so that a
+    // split's two bodies share it exactly.
+    for (int i = 0; i < nt; ++i) {
+        if (!keep[i]) continue;
+        const auto &c = s.triangles[i];
+        for (int k = 0; k < 3; ++k) {
+            const int o = t.across[3 * i + k];
+            if (o >= 0 && keep[o]) continue;
+            const int a = c[k], b = c[(k + 1) % 3];
+            emit(l.base[a], l.moved[b], l.base[b], i);
+            emit(l.base[a], l.moved[a], l.moved[b], i);
+        }
+    }
+}
+
+}  // namespace solidparts
