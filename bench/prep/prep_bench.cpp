@@ -21,6 +21,7 @@
 #include "prep/import.h"
 #include "prep/prep.h"
 #include "prep/remesh.h"
+#include "prep/shape_error.h"
 #include "prep/repair.h"
 
 namespace {

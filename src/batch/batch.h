@@ -139,7 +139,7 @@ struct MeshHealth {
     long nonManifoldEdges = 0;   // edges of three or more cells, or of two cells
                                  // with the same three corners
     int degenerateCells = 0;     // a corner index repeated
-    int zeroAreaCells = 0;       // three distinct corners spanning no area
+    int zeroAreaCells = 0;       // three distinct corners and no area (hasNoArea)
     double minEdge = 0, maxEdge = 0;  // over the distinct edges
 };
 

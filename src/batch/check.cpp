@@ -45,18 +45,31 @@ void measureMesh(MeshHealth &h) {
     h.vertices = nvertices;
     h.cells = nfaces;
 
+    // A cell has no area by the surface rule, relative to the size of the
+    // object: the bounding box of the points that cells use.
+    const auto point = [](int v) { return Vec3{vertices[v][0], vertices[v][1], vertices[v][2]}; };
+    Vec3 low{}, high{};
+    bool first = true;
+    for (int i = 0; i < nfaces; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const Vec3 p = point(faces[i][k]);
+            for (int a = 0; a < 3; ++a) {
+                low[a] = first ? p[a] : std::min(low[a], p[a]);
+                high[a] = first ? p[a] : std::max(high[a], p[a]);
+            }
+            first = false;
+        }
+    const double diagonal = ::distance(low, high);
+
     std::vector<std::array<int, 3>> cells(static_cast<std::size_t>(nfaces));
     for (int i = 0; i < nfaces; ++i) {
         const int *c = faces[i];
         cells[static_cast<std::size_t>(i)] = {c[0], c[1], c[2]};
         const bool repeated = c[0] == c[1] || c[0] == c[2] || c[1] == c[2];
-        if (repeated) {
+        if (repeated)
             ++h.degenerateCells;
-        } else {
-            bool area = false;
-            for (int k = 0; k < 3; ++k) area = area || faceNorm(i, k) != 0;
-            if (!area) ++h.zeroAreaCells;
-        }
+        else if (hasNoArea(point(c[0]), point(c[1]), point(c[2]), diagonal))
+            ++h.zeroAreaCells;
     }
     // Each distinct pair of corners once: a repeated corner gives no side
     // from a vertex to itself.
@@ -132,6 +145,10 @@ int checkReport() {
     line("non-manifold edges", std::to_string(h.nonManifoldEdges));
     line("degenerate cells", std::to_string(h.degenerateCells));
     line("zero-area cells", std::to_string(h.zeroAreaCells));
+    if (h.zeroAreaCells > 0)
+        std::printf("  cells of no area: their corners lie on one line (or at one point) as far as "
+                    "the coordinates tell, so their normals and angles mean nothing; zorvik-prep "
+                    "removes such cells.\n");
     line("edges", std::to_string(h.edges));
     line("edge lengths",
          h.edges > 0 ? number(h.minEdge) + " to " + number(h.maxEdge) : std::string("-"));

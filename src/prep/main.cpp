@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <vector>
 #include <string>
 
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "prep/import.h"
 #include "prep/prep.h"
 #include "prep/remesh.h"
+#include "prep/shape_error.h"
 #include "prep/repair.h"
 #include "prep/stripes.h"
 #include "progress/progress.h"
@@ -41,6 +43,35 @@ constexpr const char *kUsage =
 // Larger results are refused: beyond this the stripe programs take minutes a
 // step on this kind of machine, and a mistyped length must not exhaust memory.
 constexpr double kMostCells = 20e6;
+
+// Even cells, as zorvik-prep promises them at its default size: an
+// edge-length spread of at most 0.2, a 1st percentile of the smallest angles
+// of at least 20 degrees, a shape error of at most 1% of the diagonal. A
+// result that misses one is reported in one line with a cell count that
+// would do, found by trying twice and four times the cells, then the default
+// count for the object, none past that default.
+constexpr double kMostSpread = 0.2;
+constexpr double kLeastAngle = 20;
+constexpr double kMostShapeShare = 0.01;
+
+// What of the promise `f` (with a shape error of `shapeShare` of the
+// diagonal) misses, as a list ("" when nothing).
+std::string misses(const SurfaceFigures &f, double shapeShare) {
+    std::string what;
+    char text[128];
+    const auto note = [&](const char *format, double value) {
+        std::snprintf(text, sizeof text, format, value);
+        what += (what.empty() ? "" : ", ") + std::string(text);
+    };
+    if (!(f.edgeSpread <= kMostSpread)) note("edge-length spread %.3f (over 0.2)", f.edgeSpread);
+    if (!(f.minAngleP1 >= kLeastAngle))
+        note("smallest angle's 1st percentile %.1f degrees (under 20)", f.minAngleP1);
+    if (!(shapeShare <= kMostShapeShare)) note("shape error %.2f%% of the diagonal (over 1%%)", 100 * shapeShare);
+    return what;
+}
+
+// The cells of edge length `edge` on `area`, as edgeForCells counts them.
+double edgeCells(double area, double edge) { return area / (std::sqrt(3.0) / 4 * edge * edge); }
 
 using Clock = std::chrono::steady_clock;
 
@@ -278,27 +309,45 @@ int prepare(const Settings &set) {
             shape = shapeError(surface, result);
             shapeSeconds = progress.seconds();
         }
-    }
-
-    // The direction is found in the input's coordinates, where the user's
-    // axes and points were given.
-    CellDirections dirs;
-    double directionSeconds = 0;
-    if (!set.direction.empty()) {
-        Progress progress("Finding the direction");
-        std::vector<Vec3> vectors;
-        if (set.spec.kind == DirectionSpec::Field) {
-            Surface carrier;
-            std::vector<Vec3> carried;
-            if (!hasPlyMagic(set.input.c_str()))
-                return refuse(set.input + ": the field direction needs a PLY input whose vertices "
-                                          "carry vx, vy, vz");
-            if (!readVertexVectors(set.input.c_str(), carrier, carried, error)) return refuse(error);
-            vectors = transferVectors(carrier, carried, result, Vec3{0, 0, 0});
+        const double d = repaired.diagonal > 0 ? repaired.diagonal : 1;
+        const std::string missed = misses(measureSurface(result), shape.largest / d);
+        if (!missed.empty()) {
+            Progress progress("Trying more cells");
+            const double byDefault = edgeCells(repaired.area, defaultEdge(repaired.area, repaired.diagonal));
+            // Counts up to the default only: past it the details are
+            // narrower than any count this program picks by itself, and
+            // each trial would take longer than the run.
+            std::vector<double> trials;
+            for (double cells : {2 * expected, 4 * expected, byDefault})
+                if (cells > expected * (1 + 1e-9) && cells <= byDefault * (1 + 1e-9) &&
+                    (trials.empty() || cells > trials.back()))
+                    trials.push_back(cells);
+            double would = 0;
+            for (double cells : trials) {
+                if (cells > kMostCells) break;
+                RemeshOptions more = o;
+                more.edge = edgeForCells(repaired.area, cells);
+                Surface trial;
+                RemeshReport r;
+                if (!remeshSurface(surface, trial, more, r, error)) break;
+                if (misses(measureSurface(trial), shapeError(surface, trial).largest / d).empty()) {
+                    would = cells;
+                    break;
+                }
+            }
+            if (would > 0)
+                add("Warning: too few cells for the object's details: %s; --cells %.0f would do\n",
+                    missed.c_str(), would);
+            else if (!trials.empty())
+                add("Warning: too few cells for the object's details: %s; not even --cells %.0f "
+                    "would do\n",
+                    missed.c_str(), trials.back());
+            else
+                add("Warning: the cells miss being even for the object's details: %s; more than "
+                    "the default cells for its size (--cells %.0f) are not tried\n",
+                    missed.c_str(), byDefault);
+            remeshSeconds += progress.seconds();
         }
-        if (!cellDirections(result, set.spec, &vectors, dirs, error))
-            return refuse(set.input + ": " + error);
-        directionSeconds = progress.seconds();
     }
 
     Vec3 moved{0, 0, 0};
@@ -309,6 +358,35 @@ int prepare(const Settings &set) {
         moved = {shift[0], shift[1], shift[2]};
         // Adding zero prints a zero shift as 0, not -0.
         add("Centre:  moved by (%g, %g, %g)\n", shift[0] + 0.0, shift[1] + 0.0, shift[2] + 0.0);
+    }
+
+    // Moved, the coordinates are rounded again as they are written: a cell
+    // can come out of no area then, and is removed here.
+    removeNoAreaCells(result);
+
+    // The direction is found in the input's coordinates, where the user's
+    // axes and points were given: on the cells as they are written, moved
+    // back.
+    CellDirections dirs;
+    double directionSeconds = 0;
+    if (!set.direction.empty()) {
+        Progress progress("Finding the direction");
+        Surface unmoved = result;
+        for (auto &point : unmoved.points)
+            for (std::size_t k = 0; k < 3; ++k) point[k] -= moved[k];
+        std::vector<Vec3> vectors;
+        if (set.spec.kind == DirectionSpec::Field) {
+            Surface carrier;
+            std::vector<Vec3> carried;
+            if (!hasPlyMagic(set.input.c_str()))
+                return refuse(set.input + ": the field direction needs a PLY input whose vertices "
+                                          "carry vx, vy, vz");
+            if (!readVertexVectors(set.input.c_str(), carrier, carried, error)) return refuse(error);
+            vectors = transferVectors(carrier, carried, unmoved, Vec3{0, 0, 0});
+        }
+        if (!cellDirections(unmoved, set.spec, &vectors, dirs, error))
+            return refuse(set.input + ": " + error);
+        directionSeconds = progress.seconds();
     }
 
     double writeSeconds = 0;

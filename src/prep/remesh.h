@@ -1,6 +1,5 @@
 // Remeshing a repaired surface into even, near-equilateral triangles of a
-// chosen edge length, and the distance between two surfaces that tells how
-// much of the shape a remeshing kept.
+// chosen edge length.
 #ifndef ZORVIK_PREP_REMESH_H
 #define ZORVIK_PREP_REMESH_H
 
@@ -26,30 +25,41 @@ struct RemeshReport {
 // Remeshes `in` (a repaired surface: every edge in one or two triangles,
 // oriented) into `out` with CGAL's isotropic remeshing. An input of many
 // times the cells of the result (a dense scan) is first thinned by edge
-// collapses to edges of half the target (thinSurface). Then edges are split and
-// collapsed toward the wanted length (scaled so that the mean edge of the
-// result comes close to `o.edge`), flipped toward valence six, relaxed along
-// the surface and put back on the input surface. Crease edges and borders
-// stay where they are (split and collapsed along their line), and so do
-// border corners as sharp as a crease. Crease details narrower than a cell
-// (a chamfer, a thin rim, a small step) are closed into one crease line or
-// corner, each closing moving points by no more than the short edge it
-// closes; those that cannot be closed are let go and evened by a short
-// second pass. Cells of zero area are removed at the end. Holes stay open.
-// Returns false with `error` when `in` cannot be taken as a surface (not a
-// 2-manifold) or the length is not positive and finite.
+// collapses to edges of half the target (thinSurface). Each connected part is
+// then remeshed on its own, the parts on all cores (the result does not
+// depend on how many): a part whose input has edges many times the target
+// (a CAD export's long fans and strips) first gets one round at a few times
+// the target, which holds every input point, so that the rounds at the
+// target do not cut it into slivers first (redone without it where it
+// bridged a narrow detail). Then edges are split and collapsed toward the
+// wanted length (scaled so that the mean edge of the result comes close to
+// `o.edge`), flipped toward valence six, relaxed along the surface (our own
+// relaxation: no move turns a triangle over) and put back on the input
+// surface (the nearest point of the sheet a point lies on, where the input
+// there faces as its cells do). Crease edges and borders stay where they are
+// (split and collapsed along their line), and so do border corners as sharp
+// as a crease. Crease details narrower than a cell (a chamfer, a thin rim, a
+// small step) are closed into one crease line or corner, each closing moving
+// points by no more than the short edge it closes; those that cannot be
+// closed are let go and the cells around them evened by a short second
+// pass. Cells of no area are removed at the end (removeNoAreaCells). Holes
+// stay open. Returns false with `error` when `in` cannot be taken as a
+// surface (not a 2-manifold) or the length is not positive and finite.
 bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, RemeshReport &report,
                    std::string &error);
 
-// The distance between two surfaces, both ways: from every point and
-// triangle centre of one to the nearest point of the other.
-struct ShapeError {
-    double largest = 0;  // the largest such distance
-    double mean = 0;     // the mean over the triangle centres, weighted by area
-};
-
-// Measures how far `a` and `b` are apart (in their own units). Either empty:
-// zeros.
-ShapeError shapeError(const Surface &a, const Surface &b);
+// The remesher's last clean-up, which zorvik-prep runs again on the
+// coordinates it writes (after moving the object): rounds every point of `s`
+// to float, as the PLY file holds it, then removes every cell of no area
+// (hasNoArea, for the bounding-box diagonal of `s`) while the surface stays
+// a 2-manifold of the same shape: a cap (a corner on its longest side) by
+// flipping that side, which splits the triangle across it at that corner; a
+// needle (a side far shorter than the others) by closing its shortest side
+// onto the end whose move turns no cell around it over; one that can be
+// neither (a flat part too small to close an edge of) is dropped, leaving a
+// hole of no area. `s` must be an oriented 2-manifold to be changed (it is
+// only rounded otherwise). Returns the number of cells of no area left: 0
+// for an oriented 2-manifold.
+long removeNoAreaCells(Surface &s);
 
 #endif

@@ -23,15 +23,23 @@ double smallestAngle(double a, double b, double c) {
     return std::acos(cosine) * 180.0 / std::numbers::pi;
 }
 
-// Twice the area of the triangle on corners `c` (the length of its edges'
-// cross product).
+// Twice the area of the triangle on corners p0 p1 p2 (the length of its
+// edges' cross product).
+double twiceArea(const Vec3 &p0, const Vec3 &p1, const Vec3 &p2) {
+    return std::sqrt(norm2(triangleNormal(p0, p1, p2)));
+}
+
 double twiceArea(const Surface &s, const std::array<int, 3> &c) {
-    return std::sqrt(norm2(triangleNormal(s.points[static_cast<std::size_t>(c[0])],
-                                          s.points[static_cast<std::size_t>(c[1])],
-                                          s.points[static_cast<std::size_t>(c[2])])));
+    return twiceArea(s.points[static_cast<std::size_t>(c[0])], s.points[static_cast<std::size_t>(c[1])],
+                     s.points[static_cast<std::size_t>(c[2])]);
 }
 
 }  // namespace
+
+bool hasNoArea(const std::array<double, 3> &a, const std::array<double, 3> &b,
+               const std::array<double, 3> &c, double diagonal) {
+    return !(twiceArea(a, b, c) / 2 > kNoAreaShare * diagonal * diagonal);
+}
 
 SurfaceFigures measureSize(const Surface &s) {
     SurfaceFigures f;
@@ -68,7 +76,7 @@ SurfaceFigures measureSurface(const Surface &s) {
         const auto &p1 = s.points[static_cast<std::size_t>(c[1])];
         const auto &p2 = s.points[static_cast<std::size_t>(c[2])];
         const bool repeated = c[0] == c[1] || c[1] == c[2] || c[0] == c[2];
-        if (repeated || twiceArea(s, c) == 0) ++f.degenerate;
+        if (repeated || hasNoArea(p0, p1, p2, f.diagonal)) ++f.degenerate;
         angles.push_back(repeated ? 0 : smallestAngle(distance(p0, p1), distance(p1, p2),
                                                       distance(p2, p0)));
     }

@@ -24,7 +24,7 @@ struct SurfaceFigures {
     long edges = 0;             // distinct edges (unordered corner pairs)
     long boundaryEdges = 0;     // edges of exactly one triangle
     long nonManifoldEdges = 0;  // edges of three or more triangles
-    long degenerate = 0;        // a repeated corner, or three corners spanning no area
+    long degenerate = 0;        // a repeated corner, or no area (hasNoArea)
     double area = 0;            // total area
     double meanEdge = 0;        // mean length of the distinct edges
     double edgeSpread = 0;      // their coefficient of variation (deviation / mean)
@@ -32,6 +32,19 @@ struct SurfaceFigures {
     double diagonal = 0;        // bounding-box diagonal of the used points
     std::array<double, 3> low{}, high{};  // bounding box of the used points
 };
+
+// A cell has no area when its area is at most this share of the square of the
+// bounding-box diagonal of the surface it belongs to: a triangle whose corners
+// lie on one line as far as the float coordinates of a mesh file can tell
+// (they resolve about 6e-8 of the object's size), or one so small that it is
+// a point. One rule for zorvik-prep's report, its last clean-up and
+// zorvik-batch --check.
+constexpr double kNoAreaShare = 1e-12;
+
+// Whether the triangle on corners `a`, `b`, `c` has no area, in a surface of
+// bounding-box diagonal `diagonal`.
+bool hasNoArea(const std::array<double, 3> &a, const std::array<double, 3> &b,
+               const std::array<double, 3> &c, double diagonal);
 
 // Counts and measures `s`. Corners out of range are not allowed (the caller
 // has checked them). An empty surface gives all zeros.

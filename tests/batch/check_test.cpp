@@ -119,6 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"smallest angle", "0.0 degrees (1st percentile over cells)"},
                    {"result", "cannot be simulated: degenerate cells: 1"}},
                   1},
+        // A sliver 1e-12 high on a unit square: not of zero area, but of no
+        // area for an object of this size (the rule zorvik-prep removes by).
+        CheckCase{"sliver",
+                  {{"cells", "3"},
+                   {"degenerate cells", "0"},
+                   {"zero-area cells", "1"},
+                   {"smallest angle", "0.0 degrees (1st percentile over cells)"},
+                   {"result", "can be simulated"}},
+                  0},
         // Two copies of one cell: every edge has two cells, both the same.
         CheckCase{"duplicate",
                   {{"cells", "2"},

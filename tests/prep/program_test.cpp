@@ -157,6 +157,7 @@ TEST(Program, PreparesCentresAndReports) {
     EXPECT_EQ(f.components, 1);
     EXPECT_EQ(f.boundaryEdges, 0);
     EXPECT_EQ(f.nonManifoldEdges, 0);
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;  // even cells, said nothing of
     EXPECT_NEAR(f.triangles, 3000, 450);
     EXPECT_LE(f.edgeSpread, 0.2);
     EXPECT_GE(f.minAngleP1, 20);
@@ -249,3 +250,23 @@ TEST(Program, DirectedOutputCarriesEverythingTheProgramsRead) {
 }
 
 }  // namespace
+
+// Too few cells for the box's 1-unit sides: the report says what the cells
+// miss and a count that would do, in one line, and that count does.
+TEST(Program, TooFewCellsAreNamedWithACountThatDoes) {
+    const std::string dir = testproc::tempDir();
+    const std::string box = write(dir, "box.obj", kBox);
+    std::string out;
+    ASSERT_EQ(prep({box, "--cells", "10"}, out), 0) << out;
+    const std::string warning = "Warning: too few cells for the object's details: ";
+    const std::size_t at = out.find(warning);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    EXPECT_NE(line.find("shape error"), std::string::npos) << line;
+    const std::size_t cells = line.find("; --cells ");
+    ASSERT_NE(cells, std::string::npos) << line;
+    const std::string would = line.substr(cells + 10, line.find(' ', cells + 10) - cells - 10);
+    EXPECT_EQ(line.substr(cells + 10 + would.size()), " would do");
+    ASSERT_EQ(prep({box, "--cells", would}, out), 0) << out;
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+}

@@ -8,6 +8,7 @@
 #include "prep/import.h"
 #include "prep/prep.h"
 #include "prep/remesh.h"
+#include "prep/shape_error.h"
 #include "prep/repair.h"
 #include "proc.h"
 
@@ -305,3 +306,41 @@ TEST(Prep, WriteReadsBackAsBinaryPly) {
 }
 
 }  // namespace
+
+// Cells of no area on a regular tetrahedron (corners 0 to 3, faces outward):
+// a cap (a point on the middle of an edge, the cell across that edge being
+// the cap), two needles (corner 1 split into two coincident points), and a
+// flat tetrahedron of two coincident corners, as a remeshed thin plate of a
+// building model left it (neither flipped nor closed: dropped). Every one
+// goes; the surface keeps its area and stays an oriented 2-manifold.
+TEST(Remesh, NoCellOfNoAreaIsLeft) {
+    const std::vector<std::array<double, 3>> tetra = {{1, 1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
+    struct Case {
+        const char *name;
+        Surface s;
+        long cellsOfNoArea;
+        long cellsFewer;  // a flip keeps the count; a closing or a drop does not
+    };
+    Case cases[] = {
+        {"cap", {tetra, {{0, 4, 2}, {4, 1, 2}, {1, 4, 0}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}}}, 1, 0},
+        {"needles", {tetra, {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {4, 3, 2}, {3, 4, 1}, {2, 1, 4}}}, 2, 2},
+        {"flat tetrahedron",
+         {{{0, 0, 0}, {1, 0, 0}, {1, 0.05, 0}, {1, 0, 0}}, {{1, 3, 2}, {0, 1, 2}, {0, 3, 1}, {0, 2, 3}}},
+         2, 2},
+    };
+    cases[0].s.points.push_back({1, 0, 0});    // the middle of edge 0-1
+    cases[1].s.points.push_back(tetra[1]);     // corner 1 again
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(isOrientedManifold(c.s));
+        const SurfaceFigures before = measureSurface(c.s);
+        ASSERT_EQ(before.degenerate, c.cellsOfNoArea);
+        EXPECT_EQ(removeNoAreaCells(c.s), 0);
+        const SurfaceFigures after = measureSurface(c.s);
+        EXPECT_EQ(after.degenerate, 0);
+        EXPECT_EQ(after.triangles, before.triangles - c.cellsFewer);
+        EXPECT_NEAR(after.area, before.area, 1e-6 * before.area);  // rounded to float
+        EXPECT_EQ(after.nonManifoldEdges, 0);
+        EXPECT_TRUE(isOrientedManifold(c.s));
+    }
+}
