@@ -112,7 +112,7 @@ bool writeScene(const Scene &scene, const std::string &path, MeshFormat format, 
         const std::size_t slash = companions[0].find_last_of('/');
         const std::string mtlName = slash == std::string::npos ? companions[0] : companions[0].substr(slash + 1);
         return writeBytes(companions[0], mtlBytes(scene), error) &&
-               writeWhole(path, objBytes(scene, mtlName), error);
+               writeBytes(path, objBytes(scene, mtlName), error);
     }
     case MeshFormat::Glb: return writeBytes(path, glbBytes(scene), error);
     case MeshFormat::Gltf: {
