@@ -29,17 +29,23 @@ bool readsAsPly(const char *path) {
     return !readable;
 }
 
+namespace {
+
+bool endsInPly(const std::string &path) {
+    if (path.size() < 4) return false;
+    const char *e = path.c_str() + path.size() - 4;
+    return e[0] == '.' && (e[1] | 0x20) == 'p' && (e[2] | 0x20) == 'l' && (e[3] | 0x20) == 'y';
+}
+
+}  // namespace
+
 std::string derivedName(const std::string &input, DerivedFile kind) {
-    if (kind == DerivedFile::AugmentedOfPly)
-        return input.substr(0, input.size() >= 4 ? input.size() - 4 : input.size()) + "_nbs.ply";
+    if (kind == DerivedFile::Augmented)
+        return (endsInPly(input) ? input.substr(0, input.size() - 4) : input) + "_nbs.ply";
     const std::size_t slash = input.find_last_of('/');
     const std::size_t dot = input.find_last_of('.');
     const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (extension ? input.substr(0, dot) : input) +
-           (kind == DerivedFile::Prepared ? "_prep.ply" : "_nbs.ply");
+    return (extension ? input.substr(0, dot) : input) + "_prep.ply";
 }
 
-std::string augmentedName(const char *input) {
-    return derivedName(input, readsAsPly(input) ? DerivedFile::AugmentedOfPly
-                                                : DerivedFile::AugmentedOfImport);
-}
+std::string augmentedName(const char *input) { return derivedName(input, DerivedFile::Augmented); }

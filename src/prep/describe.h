@@ -9,10 +9,12 @@
 #include "prep/import.h"
 #include "prep/repair.h"
 
-// One line each, with their line ends: what the import found and did, and
+// One line each, with their line ends: what the import found and did, ending
+// with the name of the augmented file the run derives (`augmented`), and
 // what repair mended ("nothing to mend" when every count is 0). What zorvik
 // and zorvik-batch print for an imported mesh.
-std::string describeImport(const char *path, const ImportReport &report);
+std::string describeImport(const char *path, const ImportReport &report,
+                           const std::string &augmented);
 std::string describeRepair(const RepairCounts &counts);
 
 // zorvik-prep's report rows, with their line ends: "Input:   <path> (<format>:

@@ -19,7 +19,8 @@ bool loadAnyMesh(std::string &error) {
     Surface s;
     ImportReport report;
     if (!importSurface(filename, s, report, error)) return false;
-    std::printf("%s", describeImport(filename, report).c_str());
+    const std::string nbs = derivedName(filename, DerivedFile::Augmented);
+    std::printf("%s", describeImport(filename, report, nbs).c_str());
     // The repair of zorvik-prep --no-remesh: its default options.
     RepairCounts counts;
     if (!repairSurface(s, RepairOptions{}, counts, error)) {
@@ -28,7 +29,6 @@ bool loadAnyMesh(std::string &error) {
         return false;
     }
     std::printf("%s", describeRepair(counts).c_str());
-    const std::string nbs = derivedName(filename, DerivedFile::AugmentedOfImport);
     nbsfile = static_cast<char *>(std::calloc(nbs.size() + 1, 1));
     if (nbsfile == nullptr) {
         error = "Cannot allocate memory for the augmented mesh path.";
