@@ -33,6 +33,13 @@ std::string describeImport(const char *path, const ImportReport &report,
     return line;
 }
 
+std::string describeCentre(const std::array<double, 3> &shift) {
+    // Adding zero prints a zero shift as 0, not -0.
+    return format("Centred: moved by (%g, %g, %g) to put its middle where the view looks; "
+                  "zorvik-prep --no-remesh --keep-position keeps its coordinates.\n",
+                  shift[0] + 0.0, shift[1] + 0.0, shift[2] + 0.0);
+}
+
 std::string describeRepair(const RepairCounts &c) {
     std::string parts;
     auto add = [&parts](long n, const std::string &text) {

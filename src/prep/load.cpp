@@ -1,6 +1,7 @@
 #include "prep/load.h"
 
 #include "prep/describe.h"
+#include "prep/prep.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,9 @@ bool loadAnyMesh(std::string &error) {
         return false;
     }
     std::printf("%s", describeRepair(counts).c_str());
+    // As zorvik-prep places it: the view looks at the origin, and an object
+    // modelled away from it would show in a corner of the window.
+    std::printf("%s", describeCentre(centreSurface(s)).c_str());
     nbsfile = static_cast<char *>(std::calloc(nbs.size() + 1, 1));
     if (nbsfile == nullptr) {
         error = "Cannot allocate memory for the augmented mesh path.";
