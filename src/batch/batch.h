@@ -105,8 +105,8 @@ std::vector<unsigned char> vertexGreys(const int *held, int nheld);
 
 // Writes the mesh with the vertex greys as colours: binary little-endian PLY,
 // vertex x y z nx ny nz (float) red green blue (uchar), face vertex_indices
-// (list uchar int). The file is written beside `path` and renamed over it only
-// when complete. Returns false after printing one line when it cannot be
+// (list uchar int), replaced whole or not at all. Returns false after
+// printing "zorvik-batch: cannot write <path>: <reason>" when it cannot be
 // written.
 bool writeColouredPly(const char *path, const int *held, int nheld);
 

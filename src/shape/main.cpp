@@ -227,8 +227,9 @@ int shape(const Settings &set, MeshFormat format) {
             colour[t] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
         }
         const Clock::time_point t = Clock::now();
-        if (!renderSurfacePNG(set.picture.c_str(), set.width, set.height, painted.surface, colour, set.look))
-            return 1;
+        if (!renderSurfacePNG(set.picture.c_str(), set.width, set.height, painted.surface, colour,
+                              set.look, error))
+            return refuse(error);
         pictureSeconds = since(t);
         add("Picture:   %s (%dx%d)\n", set.picture.c_str(), set.width, set.height);
     }
