@@ -125,6 +125,7 @@ int runBatch(int argc, char **argv) {
         printBatchVersion();
         return 0;
     }
+    if (const int status = checkBatchTargets(o); status >= 0) return status;
 
     // The parameters as zorvik takes them: its argument layout, with the mesh
     // path itself as `filename`.

@@ -37,4 +37,11 @@ std::string derivedName(const std::string &input, DerivedFile kind);
 // derivedName(input, DerivedFile::Augmented).
 std::string augmentedName(const char *input);
 
+// Whether a run's start-up on `mesh` writes its augmented file: an imported
+// file always; a PLY file when its header declares no neighbours element with
+// "vertex_indices", or no "xnorm" of its vertices. False when the PLY header
+// cannot be read (the reader then refuses the file before anything is
+// written). Reads the header only.
+bool writesAugmented(const char *mesh);
+
 #endif

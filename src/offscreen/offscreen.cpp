@@ -347,3 +347,23 @@ bool renderPNG(const char *path, int w, int h, std::string &why) {
     }
     return true;
 }
+
+std::string pictureSizeFault(int w, int h, bool &tooLarge) {
+    tooLarge = false;
+    if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) {
+        tooLarge = true;
+        return "size " + std::to_string(w) + "x" + std::to_string(h) + " is not from 1x1 to " +
+               std::to_string(kMaxPictureSide) + "x" + std::to_string(kMaxPictureSide) + " pixels";
+    }
+    Context c;
+    std::string why;
+    EGLConfig config = nullptr;
+    EGLint maxw = 0, maxh = 0;
+    if (!rendererLimits(c, config, maxw, maxh, why)) return why;
+    if (w > maxw || h > maxh) {
+        tooLarge = true;
+        return "size " + std::to_string(w) + "x" + std::to_string(h) + " is more than the renderer draws (at most " +
+               std::to_string(maxw) + "x" + std::to_string(maxh) + " pixels)";
+    }
+    return std::string();
+}

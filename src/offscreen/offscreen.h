@@ -36,6 +36,14 @@ constexpr int kMaxPictureSide = 8192;
 // reason>"; nothing is printed here.
 bool renderPNG(const char *path, int w, int h, std::string &why);
 
+// Whether the off-screen renderer draws a w by h picture, asked before any
+// work so that a run does not end with a picture it cannot draw. Returns an
+// empty string when it does; else the reason, with `tooLarge` set when the
+// size is beyond the renderer ("size 5000x100 is more than the renderer draws
+// (at most 4096x4096 pixels)") and clear when no renderer starts. Starts and
+// stops the renderer; draws nothing.
+std::string pictureSizeFault(int w, int h, bool &tooLarge);
+
 // Draws the surface `s` instead of the store's cells, each triangle in its
 // colour (`colour`, one RGB triple from 0 to 1 per triangle), smooth-shaded:
 // every point's normal is the area-weighted mean of its triangles' normals,

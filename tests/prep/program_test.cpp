@@ -83,7 +83,8 @@ TEST(Program, RefusedFilesWriteNothing) {
     struct Case {
         const char *name;
         std::vector<std::string> args;
-        const char *says;  // the start of the one line, after "zorvik-prep: "
+        std::string says;  // within the one line, after "zorvik-prep: "
+        int status = 1;
     };
     const std::vector<Case> table = {
         {"missing", {dir + "/none.obj"}, ""},
@@ -92,7 +93,9 @@ TEST(Program, RefusedFilesWriteNothing) {
         {"degenerateOnly",
          {write(dir, "flat.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\nf 1 1 2\n")},
          "flat.obj: no triangle is left after repair (1 with a repeated corner, 1 of zero area"},
-        {"unwritable", {box, "-o", dir + "/no/such/folder/out.ply"}, "cannot write "},
+        // Outputs are checked before any work, as the command line is.
+        {"unwritable", {box, "-o", dir + "/no/such/folder/out.ply"}, "cannot write -o ", 2},
+        {"outputIsTheInput", {box, "-o", dir + "/./box.obj"}, "-o " + dir + "/./box.obj is the input ", 2},
         {"noParameterFile", {box, "--stripe-width", "1", "-p", dir + "/none.txt"},
          "cannot open the parameter file "},
         // Bands wider than the object holds: one or two blotches, no bands.
@@ -106,11 +109,12 @@ TEST(Program, RefusedFilesWriteNothing) {
     for (const Case &c : table) {
         SCOPED_TRACE(c.name);
         std::string out;
-        EXPECT_EQ(prep(c.args, out), 1);
+        EXPECT_EQ(prep(c.args, out), c.status);
         ASSERT_EQ(out.rfind(std::string("zorvik-prep: "), 0), 0u) << out;
         EXPECT_EQ(out.find('\n'), out.size() - 1) << out;  // one line
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
     }
+    EXPECT_EQ(testproc::slurp(box), kBox);
     // Nothing but the inputs in the folder.
     for (const char *name : {"box_prep.ply", "points_prep.ply", "broken_prep.ply", "flat_prep.ply"})
         EXPECT_FALSE(exists(dir + "/" + name)) << name;

@@ -180,6 +180,22 @@ INSTANTIATE_TEST_SUITE_P(
                    12, 16, "seams.obj_nbs.ply"}),
     [](const testing::TestParamInfo<ImportCase> &c) { return std::string(c.param.name); });
 
+// The augmented file start-up would write is the parameter file (by another
+// spelling): refused before any window opens, and the file left as it was.
+TEST(Overwrite, AugmentedFileThatIsTheParameterFileIsRefused) {
+    const std::string dir = testproc::tempDir();
+    const std::string params = "0.04 0.06 0.04 0.05 0.2\n";
+    std::ofstream(dir + "/m.ply") << testproc::slurp(std::string(PREP_FIXTURES) + "cube_quads.ply");
+    std::ofstream(dir + "/m_nbs.ply") << params;
+    std::string out, err;
+    EXPECT_EQ(testproc::run({ZORVIK, "m.ply", "-p", "./m_nbs.ply"}, "", out, err, dir, 60), 2)
+        << out << err;
+    EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1),
+              "zorvik: the augmented mesh file m_nbs.ply is the parameter file ./m_nbs.ply: it "
+              "would be written over; move one of them.\n");
+    EXPECT_EQ(testproc::slurp(dir + "/m_nbs.ply"), params);
+}
+
 TEST(Usage, PrintedForNoMeshAndNothingElse) {
     const std::string usage =
         "Zorvik\n\nusage:\tzorvik <plyfile> [-p <paramfile>]\n\n"
