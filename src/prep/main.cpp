@@ -347,7 +347,8 @@ int main(int argc, char **argv) {
                "triangles, is empty after repair, or the output cannot be written after all (a "
                "full disk; one line says what, nothing is written); 2 for a bad command line, an "
                "output that cannot be written where it is named, or an output that is the input "
-               "or the parameter file (by any name).");
+               "or the parameter file (by any name). On standard error each phase is named as it "
+               "starts (on a terminal: a progress line).");
 
     try {
         app.parse(argc, argv);
@@ -376,5 +377,8 @@ int main(int argc, char **argv) {
         std::printf("zorvik-prep: %s; name another file to write\n", clash.c_str());
         return 2;
     }
+    // A large preparation runs for minutes: a log shows each phase as it
+    // starts.
+    PhaseProgress::namePhasesWhenNotTerminal("zorvik-prep");
     return prepare(set);
 }

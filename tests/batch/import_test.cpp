@@ -226,6 +226,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error in truncated.stl: it cannot be read as a mesh: ", true},
         Refused{"ThreeMfWithoutItsModel", "no_model.3mf", "no_model.3mf",
                 "Error in no_model.3mf: it cannot be read as a mesh: ", true},
+        // A 3MF file is a zip archive: plain XML under that name is said to be
+        // so, not "Failed to open file".
+        Refused{"ThreeMfOfPlainXml", "cube_placed.dae", "part.3mf",
+                "Error in part.3mf: it is not a 3MF package: a 3MF file is a zip archive holding "
+                "its model, and this one is plain XML (a model unpacked from its archive?).\n",
+                false},
         // The reader of the format crashes on it: still one line, status 1.
         Refused{"CrashesAssimp", "breaks_assimp.off", "breaks_assimp.off",
                 "Error in breaks_assimp.off: it cannot be read as a mesh: assimp's reader broke "

@@ -28,11 +28,13 @@ bool exists(const std::string &path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-int prep(const std::vector<std::string> &args, std::string &out) {
+int prep(const std::vector<std::string> &args, std::string &out, std::string *err = nullptr) {
     std::vector<std::string> argv{ZORVIK_PREP};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::string err;
-    return testproc::run(argv, "", out, err, "", 120);
+    std::string e;
+    const int status = testproc::run(argv, "", out, e, "", 120);
+    if (err != nullptr) *err = e;
+    return status;
 }
 
 TEST(Program, VersionAndHelp) {
@@ -123,8 +125,12 @@ TEST(Program, RefusedFilesWriteNothing) {
 TEST(Program, PreparesCentresAndReports) {
     const std::string dir = testproc::tempDir();
     const std::string box = write(dir, "box.obj", kBox);
-    std::string out;
-    ASSERT_EQ(prep({box, "--cells", "3000"}, out), 0) << out;
+    std::string out, err;
+    ASSERT_EQ(prep({box, "--cells", "3000"}, out, &err), 0) << out;
+    // Standard error is no terminal here: each phase is named as it starts.
+    EXPECT_EQ(err, "zorvik-prep: Importing...\nzorvik-prep: Repairing...\nzorvik-prep: "
+                   "Remeshing...\nzorvik-prep: Measuring the shape error...\nzorvik-prep: "
+                   "Writing...\n");
     for (const char *line :
          {"Input:   ", "(OBJ: 1 mesh, 6 polygons cut into triangles", "turned 12 triangles",
           "Remesh:  mean edge ", "(3000 cells); 12 crease edges above 40 degrees kept",
