@@ -11,7 +11,7 @@ pkgs="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
       xvfb xauth xdotool x11-utils imagemagick
       googletest libgtest-dev libgmock-dev libbenchmark-dev libomp-dev
       valgrind
-      libassimp-dev libcgal-dev libcli11-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
+      libassimp-dev libcgal-dev libeigen3-dev libcli11-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
       parallel ffmpeg help2man man-db dpkg-dev file lintian
       libzip-dev prusa-slicer admesh"
 missing=""

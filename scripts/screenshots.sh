@@ -4,7 +4,10 @@
 #   docs/window-picked.png  stripes grown from two white and two black cells
 # Runs on a virtual X server of its own. Usage:
 #   scripts/screenshots.sh [path/to/zorvik]     (default: build/bin/zorvik)
-# Environment: MESH (default examples/torus.ply), SECONDS_RUN (default 20).
+# Environment: MESH (default examples/torus.ply), SECONDS_RUN (default 20),
+# SHOTS (default "random picked"; "random" takes the first only), RANDOM_PNG
+# (default window-random.png), VIEW_KEYS (the keys pressed before the shot,
+# default "w w w w", a tilt of 40 degrees about x).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${ZORVIK_IN_XVFB:-}" ]; then
@@ -13,6 +16,9 @@ fi
 zorvik=$(realpath "${1:-$root/build/bin/zorvik}")
 mesh=$(realpath "${MESH:-$root/examples/torus.ply}")
 run=${SECONDS_RUN:-20}
+shots=${SHOTS:-random picked}
+randompng=${RANDOM_PNG:-window-random.png}
+viewkeys=${VIEW_KEYS:-w w w w}
 [ -x "$zorvik" ] || { echo "no program at $zorvik (build it first)"; exit 1; }
 mkdir -p "$root/docs"
 
@@ -61,7 +67,7 @@ shoot() {
     xdotool key space
   fi
   sleep "$run"
-  for k in w w w w; do xdotool key "$k"; done   # tilt 40 degrees about x
+  for k in $viewkeys; do xdotool key "$k"; done
   sleep 0.5
   import -window "$win" "$root/docs/$png"
   xdotool key q
@@ -72,6 +78,8 @@ shoot() {
   echo "saved docs/$png"
 }
 
-shoot 0 window-random.png
-# Two white (left button) and two black (right button) cells on the ring.
-shoot 4 window-picked.png 410 250 1  90 250 1  250 90 3  250 410 3
+shoot 0 "$randompng"
+case "$shots" in *picked*)
+  # Two white (left button) and two black (right button) cells on the ring.
+  shoot 4 window-picked.png 410 250 1  90 250 1  250 90 3  250 410 3 ;;
+esac

@@ -4,6 +4,7 @@
 #ifndef ZORVIK_BANDS_H
 #define ZORVIK_BANDS_H
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,74 @@ std::string bandLine(const BandFigures &f);
 // number of cells wide: --check says so above it.
 extern const double kUnevenSpread;
 
+// ---- Directed weights ----
+
+// The anisotropy A, 0 (isotropic) to 1: at full strength the activators'
+// conductance along a direction is kMostRatio^A times that across it. Every
+// strength keeps the weights positive with a sum of 3 per cell, so the step
+// is stable wherever the derived weights make it so; kMostRatio is where the
+// weakest link of a cell falls to about a tenth of the mean, beyond which
+// the cells' rows hardly couple across the direction.
+constexpr double kMostRatio = 16;
+constexpr double kDefaultAnisotropy = 0.5;
+
+// Fills the store's activator weights `gdiffusion` (allocating them) from its
+// faces, vertices and neighbours (derived or read; open edges' self slots
+// take the open edges in corner order, as the weight derivation gives them)
+// and a direction field: `dir` (unit vectors in the cells' planes, the way the
+// stripes should run) and `strength` (0 to 1), one entry per cell. Each
+// slot's weight is the shared edge's length times r cos^2 + sin^2 of the
+// angle between the direction and the normal to that edge in the cell's
+// plane, where r = kMostRatio^(A x strength), the row scaled to sum 3. A = 0
+// or strength 0 gives the derived weights (up to rounding).
+void directWeights(const std::vector<std::array<double, 3>> &dir,
+                   const std::vector<double> &strength, double anisotropy);
+
+// ---- Alignment with a direction ----
+
+// How well a grown pattern follows a direction asked of it.
+struct AlignmentFigures {
+    bool measured = false;    // some cell had a direction and a slope of its level
+    double alignment = 0;     // share of the pattern's slope within kAlignedDegrees of
+                              // the direction across the stripes (a labyrinth: about
+                              // 2 x kAlignedDegrees / 180 = 0.22; stripes that follow
+                              // the direction: near 1)
+    double directedShare = 0; // share of the area that has a direction (weighted by its
+                              // strength)
+    bool bands = false;       // the levels part into bands (measureBands' criterion)
+    double width = 0;         // band width across the stripes, object units
+    double cells = 0;         // width / mean edge
+    std::string why;          // when not measured, or no width: why not
+};
+
+// The share of the pattern's slope that lies within this angle of the
+// direction across the stripes counts as aligned.
+constexpr double kAlignedDegrees = 20;
+
+// Measures `activator` on the mesh in the store against a direction field:
+// `dir` (unit vectors in the cells' planes, the direction the stripes should
+// run in) and `strength` (0 to 1, how much each cell's direction counts), one
+// entry per cell. The slope is the gradient, over each cell, of the levels
+// averaged at the corners (area-weighted, held initiators left out); each cell
+// counts with its slope's size times its area times its strength, and is
+// aligned when its slope is within kAlignedDegrees of the direction across
+// (the stripes' borders then run within that angle of the direction). The
+// width across: the area divided by the length of the light/dark border (at
+// measureBands' threshold) projected on the direction, each weighted by the
+// strength; for stripes along the direction that is the distance between
+// borders measured across them, with no staircase to correct (a border that
+// follows triangle edges projects to the length of the line it follows). No
+// width when measureBands finds no bands. Not measured when no cell has both
+// a direction and a slope.
+AlignmentFigures measureAlignment(const std::vector<std::array<double, 3>> &dir,
+                                  const std::vector<double> &strength);
+
+// The line zorvik-batch prints after the band-width line, ending in a newline:
+// "Alignment with <dir>: %.2f of the slope within 20 degrees; width across
+// %.4g (%.2f cells)", with "no bands" in place of the width when there are
+// none, or "Alignment with <dir>: not measured (<why>)".
+std::string alignmentLine(const std::string &dir, const AlignmentFigures &f);
+
 // ---- Calibration: band width in cells for the model's parameters ----
 
 struct BandCalibration {
@@ -107,7 +176,18 @@ constexpr long kCalibrationSteps = 4000;
 // (contrast 0.204, below 0.300)") when the parameters grow no bands on it, the
 // levels blow up, or the child fails (a mesh that cannot be simulated, whose
 // refusal line `why` ends with; no process).
-bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string &why);
+//
+// With `direction` (one entry per triangle of the sphere), the run directs
+// the activator weights by it (directWeights) and `cells` is the width
+// across the stripes (measureAlignment's), the width that --stripe-width
+// asks of directed stripes.
+struct CalibrationDirection {
+    std::vector<std::array<double, 3>> dir;
+    std::vector<double> strength;
+    double anisotropy = kDefaultAnisotropy;
+};
+bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string &why,
+                    const CalibrationDirection *direction = nullptr);
 
 // A unit sphere of 20 x 4^subdivisions near-equilateral triangles: an
 // icosahedron whose faces are split in four `subdivisions` times, every point

@@ -82,11 +82,28 @@ double octantSpread(const BandFigures &f) {
 }
 
 // The child's whole work; the store is its own copy.
-Report runInChild(const Surface &sphere) {
+// The band width the calibration asks for: the width, or with a direction
+// the width across the stripes.
+BandFigures measured(const CalibrationDirection *direction) {
+    BandFigures f = measureBands();
+    if (direction == nullptr || !f.bands) return f;
+    const AlignmentFigures a = measureAlignment(direction->dir, direction->strength);
+    if (!a.bands) {
+        f.bands = false;
+        f.why = a.why;
+        return f;
+    }
+    f.width = a.width;
+    f.cells = a.cells;
+    return f;
+}
+
+Report runInChild(const Surface &sphere, const CalibrationDirection *direction) {
     Report report;
     if (filename == nullptr) filename = "the calibration sphere";
     storeSurface(sphere);
     findNeighbours();
+    if (direction != nullptr) directWeights(direction->dir, direction->strength, direction->anisotropy);
     maxinitiators = 0;
     initiatorindex = 0;
     setStart();
@@ -96,11 +113,11 @@ Report runInChild(const Surface &sphere) {
     for (long step = 1; step <= steps; ++step) {
         updateConc();
         if (step == early) {
-            const BandFigures e = measureBands();
+            const BandFigures e = measured(direction);
             earlyWidth = e.bands ? e.width : 0;
         }
     }
-    const BandFigures f = measureBands();
+    const BandFigures f = measured(direction);
     report.c.steps = steps;
     report.c.sphereCells = nfaces;
     report.c.meanEdge = f.meanEdge;
@@ -119,18 +136,19 @@ Report runInChild(const Surface &sphere) {
 
 }  // namespace
 
-bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string &why) {
+bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string &why,
+                    const CalibrationDirection *direction) {
     const auto start = std::chrono::steady_clock::now();
     ChildSpec spec;
     spec.capture = true;  // the child's messages: the last one is handed on
     spec.seconds = kCalibrationSeconds;
-    spec.work = [&evenSphere](int answer) {
+    spec.work = [&evenSphere, direction](int answer) {
 #ifdef _OPENMP
         // The caller may have started OpenMP threads, which do not survive a
         // fork; one thread needs none.
         omp_set_num_threads(1);
 #endif
-        const Report report = runInChild(evenSphere);
+        const Report report = runInChild(evenSphere, direction);
         return writeAll(answer, &report, sizeof report) ? 0 : 2;
     };
     const ChildResult child = runChild(spec);

@@ -6,6 +6,7 @@
 #ifndef ZORVIK_BATCH_H
 #define ZORVIK_BATCH_H
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct BatchOptions {
     float look[6] = {0, 0, 0, 1.5f, 0, 0};  // --view xangle,yangle,zangle,zoom,atX,atY
     const char *frames = nullptr;     // --frames <folder>
     long long every = kDefaultFrameEvery;  // --every <K>
+    const char *direction = nullptr;  // --direction <DIR>
     bool check = false;               // --check
     bool help = false;                // --help
     bool version = false;             // --version
@@ -45,6 +47,18 @@ struct BatchOptions {
 // The one-line synopsis.
 extern const char *const batchSynopsis;
 
+// The direction fields of --direction need the geometry subsystem, which the
+// program hands over: `check` judges DIR's form, `field` finds it on the mesh
+// in the store (unit directions in the cells' planes and their strengths, one
+// per cell). Each returns false with `why` (one phrase). While they are null,
+// --direction is refused.
+struct DirectionFinder {
+    bool (*check)(const std::string &dir, std::string &why) = nullptr;
+    bool (*field)(const std::string &dir, std::vector<std::array<double, 3>> &directions,
+                  std::vector<double> &strength, std::string &why) = nullptr;
+};
+extern DirectionFinder directionFinder;
+
 // Reads the command line into `o`. On a bad command line returns false with
 // `fault` saying what is wrong (an unknown option, a missing value, a cell that
 // is not a whole number from 0 up, more than 10 initiators, one cell held
@@ -52,7 +66,8 @@ extern const char *const batchSynopsis;
 // is not a whole number, no mesh or two meshes, --check with a run option, a
 // picture size that is not <W>x<H> of whole numbers, a view that is not six
 // numbers, --size or --view without --png or --frames, --every that is not a
-// whole number from 1 or comes without --frames, --frames with --check).
+// whole number from 1 or comes without --frames, --frames with --check, a
+// --direction that directionFinder judges malformed, --direction with --check).
 bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &fault);
 
 // Prints the synopsis and the option table (what --help shows).

@@ -12,12 +12,17 @@
 #include "batch/batch.h"
 #include "mesh/derive.h"
 #include "mesh/store.h"
+#include "mesh/surface_store.h"
 #include "rd/rd.h"
 #include "surface/edges.h"
 #include "surface/surface.h"
 #include "surface/vec3.h"
 
 namespace {
+
+// Weights read back from an ascii file carry six digits: their sums are 3
+// within a few units of the sixth.
+constexpr double kWeightSumTolerance = 1e-4;
 
 bool sameCorners(int a, int b) {
     int x[3] = {faces[a][0], faces[a][1], faces[a][2]};
@@ -31,18 +36,6 @@ bool sameCorners(int a, int b) {
 double distance(int a, int b) {
     const auto at = [](int v) { return Vec3{vertices[v][0], vertices[v][1], vertices[v][2]}; };
     return ::distance(at(a), at(b));
-}
-
-// The store's mesh as a surface, for its evenness figures.
-Surface storedSurface() {
-    Surface s;
-    s.points.resize(static_cast<std::size_t>(nvertices));
-    for (int v = 0; v < nvertices; ++v)
-        for (int k = 0; k < 3; ++k) s.points[static_cast<std::size_t>(v)][k] = vertices[v][k];
-    s.triangles.resize(static_cast<std::size_t>(nfaces));
-    for (int i = 0; i < nfaces; ++i)
-        for (int k = 0; k < 3; ++k) s.triangles[static_cast<std::size_t>(i)][k] = faces[i][k];
-    return s;
 }
 
 }  // namespace
@@ -162,6 +155,27 @@ int checkReport() {
                 hi = std::fmax(hi, static_cast<double>(diffusion[i][k]));
             }
         line("diffusion weights", number(lo) + " to " + number(hi));
+        if (gdiffusion != nullptr) {
+            // The bound below holds for positive weights that sum to 3 per cell.
+            double glo = INFINITY, ghi = -INFINITY, worstSum = 0;
+            for (int i = 0; i < nfaces; ++i) {
+                double sum = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const double w = gdiffusion[i][k];
+                    glo = std::fmin(glo, w);
+                    ghi = std::fmax(ghi, w);
+                    sum += w;
+                }
+                worstSum = std::fmax(worstSum, std::fabs(sum - 3));
+            }
+            line("activator weights", number(glo) + " to " + number(ghi) +
+                                          " (activator_weighting, for g1 and g2)");
+            if (!(glo > 0) || !(worstSum <= kWeightSumTolerance))
+                std::printf("  warning: the activator weights are not all positive with a sum of "
+                            "3 per cell (lowest %g, a sum off by %g), so the stability bound "
+                            "below does not hold for them.\n",
+                            glo, worstSum);
+        }
     } else {
         line("diffusion weights", "- (not derived)");
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "batch/batch.h"
+#include "prep/direction.h"
 #include "prep/load.h"
 #include "shell/shell.h"
 
@@ -17,6 +18,11 @@ void loadAnyMeshOrEnd() {
     std::exit(1);
 }
 
+bool checkDirection(const std::string &dir, std::string &why) {
+    DirectionSpec spec;
+    return parseDirection(dir, spec, why);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -24,5 +30,8 @@ int main(int argc, char **argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     // Any mesh format: PLY through the reader as ever, the others imported.
     loadMesh = loadAnyMeshOrEnd;
+    // The direction fields, from zorvik-prep's geometry.
+    directionFinder.check = checkDirection;
+    directionFinder.field = storeDirections;
     return runBatch(argc, argv);
 }

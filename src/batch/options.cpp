@@ -19,7 +19,9 @@ const char *const batchSynopsis =
     "zorvik-batch <plyfile> [-p <paramfile>] [-n <steps>] [-i <cell>:white|black]... "
     "[-e <pattern file>] [--ply <coloured mesh>] [--png <image.png> [--size <W>x<H>] "
     "[--view <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>]] [--frames <folder> [--every <K>]] "
-    "[--check]";
+    "[--direction <DIR>] [--check]";
+
+DirectionFinder directionFinder;
 
 namespace {
 
@@ -83,6 +85,7 @@ struct OptionName {
 constexpr OptionName kOptions[] = {
     {"-p", true},      {"-n", true},     {"-i", true},     {"-e", true},     {"--ply", true},
     {"--png", true},   {"--size", true}, {"--view", true}, {"--frames", true}, {"--every", true},
+    {"--direction", true},
     {"--help", false}, {"-h", false},    {"--version", false}, {"--check", false}};
 
 const OptionName *findOption(const char *arg) {
@@ -138,7 +141,7 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
 
     CLI::App app{"", "zorvik-batch"};
     app.set_help_flag();
-    std::string mesh, params, steps, pattern, coloured, picture, size, view, frames, every;
+    std::string mesh, params, steps, pattern, coloured, picture, size, view, frames, every, direction;
     std::vector<std::string> initiators;
     const auto last = CLI::MultiOptionPolicy::TakeLast;
     app.add_option("mesh", mesh);
@@ -191,6 +194,11 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
                    ? std::string()
                    : "the frame interval " + quoted(v.c_str()) + " is not a whole number of steps from 1";
     }));
+    app.add_option("--direction", direction)->multi_option_policy(last)->check(judged(fault, [](const std::string &v) {
+        if (directionFinder.check == nullptr) return std::string("--direction is not available in this program");
+        std::string why;
+        return directionFinder.check(v, why) ? std::string() : "--direction: " + why;
+    }));
     app.add_flag("--check", o.check);
     app.add_flag("-h,--help", o.help);
     app.add_flag("--version", o.version);
@@ -224,6 +232,7 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
     o.coloured = text("--ply");
     o.picture = text("--png");
     o.frames = text("--frames");
+    o.direction = text("--direction");
     if (given("-n")) wholeNumber(steps.c_str(), LLONG_MAX, o.steps);
     for (const std::string &v : initiators) {
         const std::size_t colon = v.find(':');
@@ -254,6 +263,10 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
     }
     if (o.check && o.frames != nullptr) {
         fault = "--check only reads the mesh; it takes no --frames";
+        return false;
+    }
+    if (o.check && o.direction != nullptr) {
+        fault = "--check only reads the mesh; it takes no --direction";
         return false;
     }
     if (given("--every") && o.frames == nullptr) {
@@ -310,13 +323,19 @@ void printBatchHelp() {
         "                         zero-padded so the names sort in step order; the folder\n"
         "                         is made when missing; --size and --view apply\n"
         "  --every <K>            steps between frames (default %lld)\n"
+        "  --direction <DIR>      after the run, measure how well the stripes follow DIR\n"
+        "                         (as zorvik-prep --direction takes it: around:X,Y,Z[@P],\n"
+        "                         along:X,Y,Z[@P], curvature, from:X,Y,Z[;X,Y,Z...],\n"
+        "                         field): the share of the pattern's slope within 20\n"
+        "                         degrees of across the stripes, and the width across\n"
         "  --check                report on the mesh and the parameters' stability,\n"
         "                         writing nothing; status 0 when the mesh can be simulated\n"
         "  --help                 this table\n"
         "  --version              the program's name and version\n"
         "\n"
         "After a run of more than 0 steps one line gives the grown bands' width, in the\n"
-        "object's units and in cells, and the light share of the area.\n"
+        "object's units and in cells, and the light share of the area; with --direction\n"
+        "a second line their alignment with it.\n"
         "Exit status: 0 done; 1 the mesh cannot be used, or a file cannot be written after\n"
         "all (a full disk); 2 a bad command line, an output that cannot be written where\n"
         "it is named or that names an input; 3 a level became non-finite (the parameters\n"

@@ -1,9 +1,11 @@
 // The batch run: zorvik's start-up without the window and the prompt, the
 // steps, and the exports.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <cerrno>
 
@@ -158,6 +160,19 @@ int runBatch(int argc, char **argv) {
     // edges, before anything uses or saves them.
     if (plyHasNeighbs && !plyHasDiff) findWeights();
     completeMesh();
+    // The direction the pattern is measured against, found before the run so
+    // that one that cannot be found costs no steps.
+    std::vector<std::array<double, 3>> directions;
+    std::vector<double> strength;
+    if (o.direction != nullptr) {
+        std::string why;
+        if (directionFinder.field == nullptr ||
+            !directionFinder.field(o.direction, directions, strength, why)) {
+            std::printf("Cannot find the direction %s on %s: %s.\n", o.direction, filename,
+                        why.c_str());
+            return 1;
+        }
+    }
     setStart();
     std::printf("Initialisation done.\n");
 
@@ -206,6 +221,8 @@ int runBatch(int argc, char **argv) {
     progressEnd();
     std::printf("%lld steps done.\n", o.steps);
     if (o.steps > 0) std::fputs(bandLine(measureBands()).c_str(), stdout);
+    if (o.steps > 0 && o.direction != nullptr)
+        std::fputs(alignmentLine(o.direction, measureAlignment(directions, strength)).c_str(), stdout);
     if (o.frames != nullptr) std::printf("%lld frames written to %s.\n", frames, o.frames);
 
     if (o.pattern != nullptr) {

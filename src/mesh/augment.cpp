@@ -31,6 +31,7 @@ void outputPLY(const char *path) {
     m.faces = faces;
     m.neighbours = neighbours;
     m.diffusion = diffusion;
+    m.activator = gdiffusion;
     m.vertexType = vertex_t;
     m.faceLengthType = face_length_t;
     m.faceValueType = face_value_t;

@@ -10,7 +10,8 @@
 void makeNbsfile();
 
 // Writes the store as an ascii PLY file at `path` (vertices with normals, faces,
-// neighbours with weights, in the recorded input types). The file is written
+// neighbours with weights, in the recorded input types; the activator weights
+// as activator_weighting after diffusion_weighting when `gdiffusion` is set). The file is written
 // beside the target and renamed over it only when complete; a file that cannot
 // be written is reported on one line and the run goes on.
 void outputPLY(const char *path);

@@ -17,7 +17,7 @@ int axis = 0;     // next component slot, shared by coordinates and normals
 int face = 0;     // cell whose corners are being filled
 int fvertex = 0;  // next corner slot
 int home = 0;     // cell whose neighbours record is being filled
-int neighb = 0;   // next slot of the neighbours record, shared by indices and weights
+int neighb = 0;   // next slot of the neighbours record, shared by indices and both weight lists
 
 // Record count of the neighbours element, to compare with nfaces after the read.
 long neighbourRecords = 0;
@@ -115,6 +115,34 @@ int shortList(p_ply_argument argument, const char *what) {
     return 1;
 }
 
+// The activator weights fill the row that the indices and the weights of the
+// same record filled, so the neighbours element must declare vertex_indices,
+// diffusion_weighting and activator_weighting in that order.
+void checkActivatorOrder(p_ply ply) {
+    p_ply_element element = nullptr;
+    while ((element = ply_get_next_element(ply, element)) != nullptr) {
+        const char *name = nullptr;
+        ply_get_element_info(element, &name, nullptr);
+        if (std::strcmp(name, "neighbours") == 0) break;
+    }
+    int position[3] = {-1, -1, -1};
+    const char *const lists[3] = {"vertex_indices", "diffusion_weighting", "activator_weighting"};
+    p_ply_property property = nullptr;
+    for (int at = 0; element && (property = ply_get_next_property(element, property)); ++at) {
+        const char *name = nullptr;
+        ply_get_property_info(property, &name, nullptr, nullptr, nullptr);
+        for (int k = 0; k < 3; ++k)
+            if (std::strcmp(name, lists[k]) == 0 && position[k] < 0) position[k] = at;
+    }
+    if (position[0] < 0 || position[1] < 0)
+        noteFault("the neighbours element has activator_weighting without %s before it",
+                  position[0] < 0 ? "vertex_indices" : "diffusion_weighting");
+    else if (!(position[0] < position[1] && position[1] < position[2]))
+        noteFault("the neighbours element declares activator_weighting before %s; it must "
+                  "follow vertex_indices and diffusion_weighting",
+                  position[2] < position[0] ? "vertex_indices" : "diffusion_weighting");
+}
+
 }  // namespace
 
 int vertex_cb(p_ply_argument argument) {
@@ -207,6 +235,31 @@ int diffusion_cb(p_ply_argument argument) {
         diffusion[home][neighb] = static_cast<float>(ply_get_argument_value(argument));
     ++neighb;
     if (index == 2) {
+        // A record with activator weights ends after them.
+        if (plyHasGDiff == 0) ++home;
+        neighb = 0;
+    }
+    return 1;
+}
+
+int activator_cb(p_ply_argument argument) {
+    long index = 0;
+    ply_get_argument_property(argument, nullptr, nullptr, &index);
+    if (index < 0) {
+        // Our own list: exactly one weight per neighbour slot.
+        const double length = ply_get_argument_value(argument);
+        if (length != 3) {
+            long instance = 0;
+            ply_get_argument_element(argument, nullptr, &instance);
+            noteFault("cell %ld has %g activator weights where three are needed", instance, length);
+        }
+        return 1;
+    }
+    if (index > 2 || !atHomeRecord(argument)) return 1;
+    if (home < nfaces && neighb < 3)
+        gdiffusion[home][neighb] = static_cast<float>(ply_get_argument_value(argument));
+    ++neighb;
+    if (index == 2) {
         ++home;
         neighb = 0;
     }
@@ -240,6 +293,10 @@ void readPLY() {
     }
     if (ply_set_read_cb(ply, "neighbours", "diffusion_weighting", diffusion_cb, nullptr, 0))
         plyHasDiff = 1;
+    if (ply_set_read_cb(ply, "neighbours", "activator_weighting", activator_cb, nullptr, 0)) {
+        plyHasGDiff = 1;
+        checkActivatorOrder(ply);
+    }
 
     // Coordinates and normals are placed by position within the record.
     bool anyNormal = plyHasNormals || ynorm || znorm;
@@ -250,6 +307,7 @@ void readPLY() {
     std::printf("Vertices: %ld\nFaces: %ld\n", static_cast<long>(nvertices),
                 static_cast<long>(nfaces));
     allocStore();
+    if (plyHasGDiff) allocGDiffusion();
 
     if (!ply_read(ply)) {
         std::printf("Error extracting vertices.\n");
@@ -294,5 +352,8 @@ void checkMesh() {
             if (plyHasDiff && !std::isfinite(diffusion[i][k]))
                 stop("cell %d has diffusion weight %g, which is not a finite number.", i,
                      static_cast<double>(diffusion[i][k]));
+            if (plyHasGDiff && !std::isfinite(gdiffusion[i][k]))
+                stop("cell %d has activator weight %g, which is not a finite number.", i,
+                     static_cast<double>(gdiffusion[i][k]));
         }
 }

@@ -14,13 +14,14 @@ float (*normals)[3] = nullptr;
 int (*faces)[3] = nullptr;
 int (*neighbours)[3] = nullptr;
 float (*diffusion)[3] = nullptr;
+float (*gdiffusion)[3] = nullptr;
 
 float *BETA = nullptr, *g1 = nullptr, *g2 = nullptr, *r = nullptr, *s1 = nullptr,
       *s2 = nullptr;
 float *dg1 = nullptr, *dg2 = nullptr, *dr = nullptr, *ds1 = nullptr, *ds2 = nullptr;
 float *activator = nullptr;
 
-int plyHasNeighbs = 0, plyHasNormals = 0, plyHasDiff = 0;
+int plyHasNeighbs = 0, plyHasNormals = 0, plyHasDiff = 0, plyHasGDiff = 0;
 
 e_ply_type vertex_t = PLY_INT8, face_length_t = PLY_INT8, face_value_t = PLY_INT8;
 
@@ -83,6 +84,10 @@ void allocStore() {
     std::printf("Done mallocating memory.\n");
 }
 
+void allocGDiffusion() {
+    if (gdiffusion == nullptr) take(gdiffusion, nfaces, sizeof(float[3]));
+}
+
 void freeStore() {
     std::printf("Freeing memory\n");
     give(vertices, nvertices, sizeof(float[3]));
@@ -90,6 +95,9 @@ void freeStore() {
     give(faces, nfaces, sizeof(int[3]));
     give(neighbours, nfaces, sizeof(int[3]));
     give(diffusion, nfaces, sizeof(float[3]));
+    // A null table means the activators share the weights, so it is reset.
+    if (gdiffusion != nullptr) give(gdiffusion, nfaces, sizeof(float[3]));
+    gdiffusion = nullptr;
     for (float *a : {BETA, g1, g2, r, s1, s2, dg1, dg2, dr, ds1, ds2, activator})
         give(a, nfaces, sizeof(float));
     std::printf("All done.\n");
@@ -99,12 +107,15 @@ void regrowCells(int count) {
     give(faces, nfaces, sizeof(int[3]));
     give(neighbours, nfaces, sizeof(int[3]));
     give(diffusion, nfaces, sizeof(float[3]));
+    const bool directed = gdiffusion != nullptr;
+    if (directed) give(gdiffusion, nfaces, sizeof(float[3]));
     for (float *a : {BETA, g1, g2, r, s1, s2, dg1, dg2, dr, ds1, ds2, activator})
         give(a, nfaces, sizeof(float));
     nfaces = count;
     take(faces, nfaces, sizeof(int[3]));
     take(neighbours, nfaces, sizeof(int[3]));
     take(diffusion, nfaces, sizeof(float[3]));
+    if (directed) take(gdiffusion, nfaces, sizeof(float[3]));
     for (float **a : {&BETA, &g1, &g2, &r, &s1, &s2, &dg1, &dg2, &dr, &ds1, &ds2, &activator})
         take(*a, nfaces, sizeof(float));
 }

@@ -19,6 +19,11 @@ extern float (*normals)[3];     // normal of each vertex
 extern int (*faces)[3];         // the three corner vertex indices of each cell
 extern int (*neighbours)[3];    // the three edge-neighbour cells of each cell
 extern float (*diffusion)[3];   // weight of the link to each neighbour slot
+// Weights of the links for the two species that diffuse at Dg (g1, g2), when
+// the file carries them as the neighbours element's activator_weighting (a
+// directed pattern); null otherwise, and `diffusion` then serves all four
+// diffusing species. Allocated by allocGDiffusion only.
+extern float (*gdiffusion)[3];
 //
 // Per-cell arrays, nfaces floats each (the model's state, rates and the level
 // that is drawn and exported).
@@ -26,8 +31,8 @@ extern float *BETA, *g1, *g2, *r, *s1, *s2;
 extern float *dg1, *dg2, *dr, *ds1, *ds2;
 extern float *activator;
 //
-// What the input file carried (0 or 1).
-extern int plyHasNeighbs, plyHasNormals, plyHasDiff;
+// What the input file carried (0 or 1); plyHasGDiff: activator_weighting.
+extern int plyHasNeighbs, plyHasNormals, plyHasDiff, plyHasGDiff;
 //
 // PLY types of the input, written back by the augmented mesh file.
 extern e_ply_type vertex_t, face_length_t, face_value_t;
@@ -50,14 +55,21 @@ extern char *nbsfile;
 // the process with status 1.
 void allocStore();
 
+// Allocates `gdiffusion` (zero-filled, nfaces rows) when it is null; the
+// reader calls it for a file that carries activator_weighting, a program that
+// directs the weights itself calls it after allocStore. Fails as allocStore
+// does.
+void allocGDiffusion();
+
 // Gives the cells a new count once the reader knows it (faces of more than
 // three corners cut into triangles): releases the cell rows and per-cell
-// arrays, sets nfaces to `count` and takes them again, zero-filled, as
-// allocStore does; prints nothing. The vertex rows stay as they are.
+// arrays (`gdiffusion` too when it is held), sets nfaces to `count` and takes
+// them again, zero-filled, as allocStore does; prints nothing. The vertex rows
+// stay as they are.
 void regrowCells(int count);
 
-// Prints "Freeing memory\n", releases everything allocStore took, prints
-// "All done.\n". Leaves nbsfile alone.
+// Prints "Freeing memory\n", releases everything allocStore and
+// allocGDiffusion took, prints "All done.\n". Leaves nbsfile alone.
 void freeStore();
 
 #endif

@@ -58,3 +58,14 @@ void storeSurface(const Surface &s) {
         for (int k = 0; k < 3; ++k) faces[i][k] = s.triangles[static_cast<std::size_t>(i)][k];
     view = maxv - minv;
 }
+
+Surface storedSurface() {
+    Surface s;
+    s.points.resize(static_cast<std::size_t>(nvertices));
+    for (int v = 0; v < nvertices; ++v)
+        for (int k = 0; k < 3; ++k) s.points[static_cast<std::size_t>(v)][k] = vertices[v][k];
+    s.triangles.resize(static_cast<std::size_t>(nfaces));
+    for (int i = 0; i < nfaces; ++i)
+        for (int k = 0; k < 3; ++k) s.triangles[static_cast<std::size_t>(i)][k] = faces[i][k];
+    return s;
+}

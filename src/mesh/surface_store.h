@@ -17,4 +17,8 @@
 // and the offending value.
 void storeSurface(const Surface &s);
 
+// The store's mesh as a surface: its vertices (in double) and faces, for the
+// tools that measure or direct a mesh that was read from a file.
+Surface storedSurface();
+
 #endif

@@ -52,17 +52,25 @@ bool writeBody(p_ply ply, const AugmentedMesh &m, std::string &why) {
                        static_cast<double>(m.faces[i][2])};
         if (!writeRecord(ply, v, 4, "face", i, faceTypes, why)) return false;
     }
-    const e_ply_type neighbourTypes[8] = {lt, it, it, it, lt, vt, vt, vt};
+    const e_ply_type neighbourTypes[12] = {lt, it, it, it, lt, vt, vt, vt, lt, vt, vt, vt};
+    // The activator weights, when there are any, end each record.
+    const int count = m.activator != nullptr ? 12 : 8;
     for (int i = 0; i < m.nfaces; ++i) {
-        double v[8] = {3,
-                       static_cast<double>(m.neighbours[i][0]),
-                       static_cast<double>(m.neighbours[i][1]),
-                       static_cast<double>(m.neighbours[i][2]),
-                       3,
-                       m.diffusion[i][0],
-                       m.diffusion[i][1],
-                       m.diffusion[i][2]};
-        if (!writeRecord(ply, v, 8, "neighbours record", i, neighbourTypes, why)) return false;
+        double v[12] = {3,
+                        static_cast<double>(m.neighbours[i][0]),
+                        static_cast<double>(m.neighbours[i][1]),
+                        static_cast<double>(m.neighbours[i][2]),
+                        3,
+                        m.diffusion[i][0],
+                        m.diffusion[i][1],
+                        m.diffusion[i][2],
+                        3,
+                        0,
+                        0,
+                        0};
+        if (m.activator != nullptr)
+            for (int k = 0; k < 3; ++k) v[9 + k] = m.activator[i][k];
+        if (!writeRecord(ply, v, count, "neighbours record", i, neighbourTypes, why)) return false;
     }
     return true;
 }
@@ -92,6 +100,8 @@ bool writeAugmentedPly(const char *path, const AugmentedMesh &m, std::string &no
             if (!ply_add_element(ply, "neighbours", m.nfaces)) notes += "cant add neighbours element\n";
             ply_add_list_property(ply, "vertex_indices", m.faceLengthType, m.faceValueType);
             ply_add_list_property(ply, "diffusion_weighting", m.faceLengthType, m.vertexType);
+            if (m.activator != nullptr)
+                ply_add_list_property(ply, "activator_weighting", m.faceLengthType, m.vertexType);
             ply_add_comment(ply,
                             "Extra neighbour and vertex normal data generated for Reaction-Diffusion "
                             "simulations");

@@ -1,7 +1,8 @@
 // The augmented layout: a mesh with its vertex normals and each cell's three
 // edge-neighbours and diffusion weights, as ascii PLY. Element vertex (x y z
 // xnorm ynorm znorm), element face (list vertex_indices), element neighbours
-// (list vertex_indices, list diffusion_weighting), one comment; the property
+// (list vertex_indices, list diffusion_weighting, and list activator_weighting
+// when the mesh has activator weights), one comment; the property
 // types are the ones the input mesh file declared. What the stripe programs
 // save beside a mesh so that later runs skip the derivations.
 #ifndef ZORVIK_MESHIO_PLY_AUGMENTED_H
@@ -20,6 +21,7 @@ struct AugmentedMesh {
     const int (*faces)[3] = nullptr;
     const int (*neighbours)[3] = nullptr;
     const float (*diffusion)[3] = nullptr;
+    const float (*activator)[3] = nullptr;  // the activator weights, or none
     e_ply_type vertexType = PLY_FLOAT;      // coordinates, normals and weights
     e_ply_type faceLengthType = PLY_UCHAR;  // every list's length
     e_ply_type faceValueType = PLY_INT;     // corner and neighbour indices

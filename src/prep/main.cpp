@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -16,7 +17,12 @@
 
 #include "bands/bands.h"
 #include "fileio/targets.h"
+#include "mesh/derive.h"
+#include "mesh/store.h"
+#include "mesh/surface_store.h"
+#include "meshio/ply_augmented.h"
 #include "prep/describe.h"
+#include "prep/direction.h"
 #include "prep/import.h"
 #include "prep/prep.h"
 #include "prep/remesh.h"
@@ -24,13 +30,15 @@
 #include "prep/stripes.h"
 #include "progress/progress.h"
 #include "rd/paramfile.h"
+#include "surface/vec3.h"
 #include "version.h"
 
 namespace {
 
 constexpr const char *kUsage =
     "usage: zorvik-prep <input> [-o <out.ply>] [--cells N | --edge L | --stripe-width W "
-    "[-p <paramfile>]] [options]; zorvik-prep --help lists them";
+    "[-p <paramfile>]] [--direction DIR [--anisotropy A]] [options]; zorvik-prep --help lists "
+    "them";
 
 // Larger results are refused: beyond this the stripe programs take minutes a
 // step on this kind of machine, and a mistyped length must not exhaust memory.
@@ -67,12 +75,90 @@ int refuse(const std::string &why) {
 
 struct Settings {
     std::string input, output, paramFile;
+    std::string direction;               // --direction as written
+    DirectionSpec spec;                  // ... as read
+    double anisotropy = kDefaultAnisotropy;
     double cells = 0, edge = 0, stripeWidth = 0;
     double creaseAngle = RemeshOptions{}.creaseAngle;
     double minShare = 0;
     int iterations = RemeshOptions{}.iterations;
     bool noRemesh = false, keepPosition = false;
 };
+
+// Runs `work` with standard output going to a scratch file (the store's
+// procedures print start-up's messages, which are not this program's report).
+void quietly(const std::function<void()> &work) {
+    std::fflush(stdout);
+    std::FILE *scratch = std::tmpfile();
+    const int saved = dup(STDOUT_FILENO);
+    const bool moved = scratch != nullptr && saved >= 0 && dup2(fileno(scratch), STDOUT_FILENO) >= 0;
+    work();
+    std::fflush(stdout);
+    if (moved) dup2(saved, STDOUT_FILENO);
+    if (saved >= 0) close(saved);
+    if (scratch != nullptr) std::fclose(scratch);
+}
+
+// Writes `s` with the activator weights of `dirs` in the augmented layout:
+// neighbours and weights derived as the stripe programs derive them (through
+// the store), vertex normals, and the activator weights, so that the
+// programs read it with nothing to derive. `weights` gets the activator
+// weights' range.
+bool writeDirected(const Surface &s, const CellDirections &dirs, double anisotropy,
+                   const std::string &path, double weights[2], std::string &error) {
+    if (!isOrientedManifold(s)) {
+        error = "cannot write " + path + ": the surface is not a 2-manifold, which neighbours need";
+        return false;
+    }
+    filename = path.c_str();
+    quietly([&] {
+        storeSurface(s);
+        findNeighbours();
+        findNormals();
+        directWeights(dirs.dir, dirs.strength, anisotropy);
+    });
+    AugmentedMesh m;
+    m.nvertices = nvertices;
+    m.nfaces = nfaces;
+    m.vertices = vertices;
+    m.normals = normals;
+    m.faces = faces;
+    m.neighbours = neighbours;
+    m.diffusion = diffusion;
+    m.activator = gdiffusion;
+    m.vertexType = vertex_t;
+    m.faceLengthType = face_length_t;
+    m.faceValueType = face_value_t;
+    std::string notes, why;
+    if (!writeAugmentedPly(path.c_str(), m, notes, why)) {
+        error = "cannot write " + path + ": " + why;
+        return false;
+    }
+    weights[0] = INFINITY;
+    weights[1] = -INFINITY;
+    for (int i = 0; i < nfaces; ++i)
+        for (int k = 0; k < 3; ++k) {
+            weights[0] = std::fmin(weights[0], gdiffusion[i][k]);
+            weights[1] = std::fmax(weights[1], gdiffusion[i][k]);
+        }
+    return true;
+}
+
+// The share of the area of `s` that has a direction, each cell counting with
+// its strength.
+double directedShare(const Surface &s, const CellDirections &dirs) {
+    double area = 0, directed = 0;
+    for (std::size_t i = 0; i < s.triangles.size(); ++i) {
+        const auto &c = s.triangles[i];
+        const auto &p = s.points;
+        const double a = std::sqrt(norm2(triangleNormal(p[static_cast<std::size_t>(c[0])],
+                                                        p[static_cast<std::size_t>(c[1])],
+                                                        p[static_cast<std::size_t>(c[2])])));
+        area += a;
+        directed += a * dirs.strength[i];
+    }
+    return area > 0 ? directed / area : 0;
+}
 
 void row(const char *name, const char *format, double before, double after) {
     char a[64], b[64];
@@ -142,16 +228,18 @@ int prepare(const Settings &set) {
             StripeSizing sizing;
             {
                 Progress progress("Finding the band width of the parameters");
-                if (!edgeForStripes(set.stripeWidth, set.paramFile, sizing, error))
+                if (!edgeForStripes(set.stripeWidth, set.paramFile,
+                                    set.direction.empty() ? 0 : set.anisotropy, sizing, error))
                     return refuse(error);
                 calibrateSeconds = progress.seconds();
             }
             o.edge = sizing.edge;
             char text[256];
             std::snprintf(text, sizeof text,
-                          "--stripe-width %g: bands of %.2f cells at p1 %g p2 %g p3 %g Dg %g Ds %g",
-                          set.stripeWidth, sizing.cells, sizing.p1, sizing.p2, sizing.p3,
-                          sizing.dg, sizing.ds);
+                          "--stripe-width %g: bands of %.2f cells%s at p1 %g p2 %g p3 %g Dg %g Ds %g",
+                          set.stripeWidth, sizing.cells,
+                          sizing.anisotropy > 0 ? " across directed stripes" : "", sizing.p1,
+                          sizing.p2, sizing.p3, sizing.dg, sizing.ds);
             how = text;
         } else {
             char text[128];
@@ -194,21 +282,60 @@ int prepare(const Settings &set) {
         }
     }
 
+    // The direction is found in the input's coordinates, where the user's
+    // axes and points were given.
+    CellDirections dirs;
+    double directionSeconds = 0;
+    if (!set.direction.empty()) {
+        Progress progress("Finding the direction");
+        std::vector<Vec3> vectors;
+        if (set.spec.kind == DirectionSpec::Field) {
+            Surface carrier;
+            std::vector<Vec3> carried;
+            if (!hasPlyMagic(set.input.c_str()))
+                return refuse(set.input + ": the field direction needs a PLY input whose vertices "
+                                          "carry vx, vy, vz");
+            if (!readVertexVectors(set.input.c_str(), carrier, carried, error)) return refuse(error);
+            vectors = transferVectors(carrier, carried, result, Vec3{0, 0, 0});
+        }
+        if (!cellDirections(result, set.spec, &vectors, dirs, error))
+            return refuse(set.input + ": " + error);
+        directionSeconds = progress.seconds();
+    }
+
+    Vec3 moved{0, 0, 0};
     if (set.keepPosition) {
         add("Centre:  kept in place (--keep-position)\n");
     } else {
         const auto shift = centreSurface(result);
+        moved = {shift[0], shift[1], shift[2]};
         // Adding zero prints a zero shift as 0, not -0.
         add("Centre:  moved by (%g, %g, %g)\n", shift[0] + 0.0, shift[1] + 0.0, shift[2] + 0.0);
     }
 
     double writeSeconds = 0;
+    double weights[2] = {0, 0};
     {
         Progress progress("Writing");
-        if (!writeSurfacePly(result, output.c_str(), error)) return refuse(error);
+        if (set.direction.empty()) {
+            if (!writeSurfacePly(result, output.c_str(), error)) return refuse(error);
+        } else if (!writeDirected(result, dirs, set.anisotropy, output, weights, error)) {
+            return refuse(error);
+        }
         writeSeconds = progress.seconds();
     }
-    add("Output:  %s\n\n", output.c_str());
+    if (!set.direction.empty()) {
+        const std::string asked = directionText(set.spec), here = directionText(set.spec, moved);
+        add("Direction: %s, anisotropy %g: %.1f%% of the area directed; activator weights %.3g "
+            "to %.3g\n",
+            asked.c_str(), set.anisotropy, 100 * directedShare(result, dirs), weights[0],
+            weights[1]);
+        if (here != asked) add("           in the output's coordinates: --direction %s\n", here.c_str());
+        add("Output:  %s (augmented: neighbours, weights, activator weights and normals)\n\n",
+            output.c_str());
+    } else {
+        add("Output:  %s\n\n", output.c_str());
+    }
 
     const SurfaceFigures before = measured.get(), after = measureSurface(result);
     add("  %-34s %14s %14s\n", "", "input", "output");
@@ -242,6 +369,7 @@ int prepare(const Settings &set) {
         if (set.stripeWidth > 0) add(", band calibration %.2f s", calibrateSeconds);
         add(", remesh %.2f s, shape error %.2f s", remeshSeconds, shapeSeconds);
     }
+    if (!set.direction.empty()) add(", direction %.2f s", directionSeconds);
     add(", write %.2f s; total %.2f s\n", writeSeconds, since(t));
     std::fputs(report.c_str(), stdout);
     return 0;
@@ -328,6 +456,31 @@ int main(int argc, char **argv) {
                    "for example 0.01 for specks of a scan) [default: 0, keep all]")
         ->check(range(fault, "--min-component-share must be from 0 to less than 1",
                       [](double v) { return v >= 0 && v < 1; }));
+    auto *direction =
+        app.add_option(
+               "--direction", set.direction,
+               "Direct the stripes: around:X,Y,Z[@PX,PY,PZ] (rings around an axis, through the "
+               "bounding-box centre or P), along:X,Y,Z[@PX,PY,PZ] (bands parallel to an axis), "
+               "curvature (bands along the direction of least curvature: along a limb, a tube, a "
+               "fin), from:X,Y,Z[;X,Y,Z...] (rings around the surface points nearest to these), "
+               "or field (the PLY input's per-vertex vectors vx vy vz). Points in the input's "
+               "coordinates. The output then carries neighbours, weights, activator weights and "
+               "normals")
+            ->check(CLI::Validator(
+                [&fault, &set](std::string &value) {
+                    std::string why;
+                    if (parseDirection(value, set.spec, why)) return std::string();
+                    if (fault.empty()) fault = "--direction: " + why;
+                    return "--direction: " + why;
+                },
+                ""));
+    auto *anisotropy =
+        app.add_option("--anisotropy", set.anisotropy,
+                       "How strongly the stripes follow --direction, from 0 (not at all) to 1 "
+                       "(the strongest; every strength keeps the step stable) [default: " +
+                           number(kDefaultAnisotropy) + "]")
+            ->check(range(fault, "--anisotropy must be from 0 to 1",
+                          [](double v) { return v >= 0 && v <= 1; }));
     auto *noRemesh = app.add_flag("--no-remesh", set.noRemesh,
                                   "Write the repaired mesh without remeshing it");
     app.add_flag("--keep-position", set.keepPosition,
@@ -340,6 +493,7 @@ int main(int argc, char **argv) {
     edge->excludes(stripe)->excludes(noRemesh);
     stripe->excludes(noRemesh);
     params->needs(stripe);
+    anisotropy->needs(direction);
     app.footer("With none of --cells, --edge and --stripe-width the surface is remeshed to " +
                number(kDefaultCells) +
                " cells, or more for an object whose area is large for its size (see --cells). "

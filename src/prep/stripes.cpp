@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "bands/bands.h"
+#include "prep/direction.h"
 #include "prep/remesh.h"
 #include "rd/paramfile.h"
 #include "rd/rd.h"
@@ -17,8 +19,8 @@ constexpr double kSphereCells = 20000;
 
 }  // namespace
 
-bool edgeForStripes(double width, const std::string &paramFile, StripeSizing &out,
-                    std::string &error) {
+bool edgeForStripes(double width, const std::string &paramFile, double anisotropy,
+                    StripeSizing &out, std::string &error) {
     if (!paramFile.empty()) {
         // The reading of zorvik's start-up: values before the first failed
         // conversion are taken, the rest keep their defaults.
@@ -40,9 +42,23 @@ bool edgeForStripes(double width, const std::string &paramFile, StripeSizing &ou
     RemeshReport unused;
     if (!remeshSurface(start, sphere, o, unused, error)) return false;
 
+    // Directed stripes are narrower than a labyrinth's bands: they are
+    // calibrated as rings about the sphere's axis, with their anisotropy.
+    CalibrationDirection rings;
+    out.anisotropy = anisotropy > 0 ? anisotropy : 0;
+    if (anisotropy > 0) {
+        DirectionSpec spec;
+        CellDirections field;
+        if (!parseDirection("around:0,0,1", spec, error) ||
+            !cellDirections(sphere, spec, nullptr, field, error))
+            return false;
+        rings.dir = std::move(field.dir);
+        rings.strength = std::move(field.strength);
+        rings.anisotropy = anisotropy;
+    }
     BandCalibration calibration;
     std::string why;
-    if (!calibrateBands(sphere, calibration, why)) {
+    if (!calibrateBands(sphere, calibration, why, anisotropy > 0 ? &rings : nullptr)) {
         char line[512];
         std::snprintf(line, sizeof line,
                       "the parameters p1 %g p2 %g p3 %g Dg %g Ds %g grow no stripes (%s); no "

@@ -33,6 +33,31 @@ std::uint32_t zrandState = 1;
 constexpr int kParallelCells = 8192;
 #endif
 
+// The step of a mesh with activator weights: g1 and g2 diffuse with them, the
+// cells shared among threads as in updateConc. Kept out of line, so that the
+// undirected step there is compiled exactly as it was before directed weights
+// existed (the same instructions per cell; an inlined variant cost 1% more).
+[[gnu::noinline]] void directedStep(int n) {
+    const rdstep::Fields f = rdstep::currentFields();
+    const float(*const wg)[3] = gdiffusion;
+#ifdef _OPENMP
+    if (n >= kParallelCells && omp_get_max_threads() > 1) {
+#pragma omp parallel
+        {
+            const long t = omp_get_thread_num(), threads = omp_get_num_threads();
+            const int lo = static_cast<int>(n * t / threads);
+            const int hi = static_cast<int>(n * (t + 1) / threads);
+            for (int i = lo; i < hi; ++i) rdstep::ratesWith<long double>(f, wg, i);
+#pragma omp barrier
+            for (int i = lo; i < hi; ++i) rdstep::apply<long double>(f, i);
+        }
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i) rdstep::ratesWith<long double>(f, wg, i);
+    for (int i = 0; i < n; ++i) rdstep::apply<long double>(f, i);
+}
+
 }  // namespace
 
 int zrand() {
@@ -69,6 +94,10 @@ void setStart() {
 void updateConc() {
     const int n = nfaces;
     if (n <= 0) return;
+    if (gdiffusion != nullptr) {
+        directedStep(n);
+        return;
+    }
     const rdstep::Fields f = rdstep::currentFields();
     // Each cell's rates read only the concentrations at the start of the step
     // and each cell's update writes only that cell, so the cells of a pass may

@@ -29,8 +29,9 @@ void startLevels(float &g, float &rr);
 // One explicit step over all cells, initiator cells held: the rates of every
 // cell from the concentrations at the start of the step, then the update of
 // every cell but the first maxinitiators (at most 10) entries of initiators,
-// then activator = g1 everywhere. Formulas are evaluated in long double and
-// rounded to float when stored. Large meshes are shared among the OpenMP
+// then activator = g1 everywhere. g1 and g2 diffuse with `gdiffusion` when the
+// file carried activator weights, s1 and s2 always with `diffusion`. Formulas
+// are evaluated in long double and rounded to float when stored. Large meshes are shared among the OpenMP
 // threads; the result is the same bit for bit on any number of them. Allocates
 // nothing.
 void updateConc();

@@ -18,7 +18,7 @@ constexpr int kMaxInitiators = 10;
 // parameters, copied once per step so the loops read them from registers.
 struct Fields {
     const int (*nb)[3];
-    const float (*w)[3];
+    const float (*w)[3];    // weights of the links (for g1 and g2 too, when undirected)
     float *BETA, *g1, *g2, *r, *s1, *s2;
     float *dg1, *dg2, *dr, *ds1, *ds2;
     float *activator;
@@ -60,24 +60,26 @@ inline Fields currentFields() {
     return f;
 }
 
-// Weighted sum of a species over the three neighbours of a cell.
+// Weighted sum of a species over the three neighbours of a cell, with the
+// weight table `weights`.
 template <typename E>
-inline float neighbourSum(const Fields &f, const float *x, int i) {
+inline float neighbourSum(const Fields &f, const float (*weights)[3], const float *x, int i) {
     const int *n = f.nb[i];
-    const float *w = f.w[i];
+    const float *w = weights[i];
     return static_cast<float>(E(w[0]) * E(x[n[0]]) + E(w[1]) * E(x[n[1]]) +
                               E(w[2]) * E(x[n[2]]));
 }
 
 // Pass 1 for cell i: the five rates, from the concentrations at the start of
-// the step.
+// the step; g1 and g2 diffuse with the weight table `wg` (the activator
+// weights of a directed mesh, or f.w), s1 and s2 with f.w.
 template <typename E>
-inline void rates(const Fields &f, int i) {
+inline void ratesWith(const Fields &f, const float (*wg)[3], int i) {
     const E c001 = E(0.01f);
-    const float ng1 = neighbourSum<E>(f, f.g1, i);
-    const float ng2 = neighbourSum<E>(f, f.g2, i);
-    const float ns1 = neighbourSum<E>(f, f.s1, i);
-    const float ns2 = neighbourSum<E>(f, f.s2, i);
+    const float ng1 = neighbourSum<E>(f, wg, f.g1, i);
+    const float ng2 = neighbourSum<E>(f, wg, f.g2, i);
+    const float ns1 = neighbourSum<E>(f, f.w, f.s1, i);
+    const float ns2 = neighbourSum<E>(f, f.w, f.s2, i);
     const E G1 = f.g1[i], G2 = f.g2[i], R = f.r[i], S1 = f.s1[i], S2 = f.s2[i];
     float a1 = static_cast<float>(c001 * G1 * G1 * S2);
     if (f.randomMode) a1 = static_cast<float>(E(a1) * E(f.BETA[i]));
@@ -87,6 +89,12 @@ inline void rates(const Fields &f, int i) {
     f.dr[i] = static_cast<float>(R * E(f.kr) + E(a1) + E(a2));
     f.ds1[i] = static_cast<float>(S1 * E(f.ks) + E(f.Ds) * E(ns1) + E(f.p3) * G1);
     f.ds2[i] = static_cast<float>(S2 * E(f.ks) + E(f.Ds) * E(ns2) + E(f.p3) * G2);
+}
+
+// Pass 1 for cell i with f.w for every species: the undirected step.
+template <typename E>
+inline void rates(const Fields &f, int i) {
+    ratesWith<E>(f, f.w, i);
 }
 
 // Pass 2 for cell i: apply the rates unless the cell is held, then refresh

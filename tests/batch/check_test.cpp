@@ -144,6 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"non-manifold edges", "0"},
                    {"diffusion weights", "1 to 1"},
                    {"result", "can be simulated"}},
+                  0},
+        // Activator weights from the file: their range beside the weights'.
+        CheckCase{"directed",
+                  {{"cells", "4"},
+                   {"diffusion weights", "0.5 to 1.5"},
+                   {"activator weights", "0.25 to 2 (activator_weighting, for g1 and g2)"},
+                   {"result", "can be simulated"}},
                   0}),
     [](const auto &testInfo) { return std::string(testInfo.param.fixture); });
 
@@ -171,6 +178,23 @@ TEST(CheckStability, WarnsWhenTheStepIsUnstable) {
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+}
+
+// Activator weights that are not positive with a sum of 3 break what the
+// stability bound rests on: the report says so; the mesh can still be run.
+TEST(CheckStability, WarnsOfActivatorWeightsOutOfShape) {
+    const std::string dir = testproc::tempDir();
+    writeText(dir + "/m.ply", testproc::slurp(kFixtures + "/directed_bad.ply"));
+    std::string out;
+    EXPECT_EQ(runBatch({"m.ply", "--check"}, dir, out), 0) << out;
+    EXPECT_NE(out.find(row("activator weights", "0 to 2 (activator_weighting, for g1 and g2)")),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  warning: the activator weights are not all positive with a sum of 3 "
+                       "per cell (lowest 0, a sum off by 0.5), so the stability bound below "
+                       "does not hold for them.\n"),
+              std::string::npos)
+        << out;
 }
 
 // Parameters that give no finite start (p1 or p2 zero: the steady state

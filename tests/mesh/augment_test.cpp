@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -273,6 +274,33 @@ INSTANTIATE_TEST_SUITE_P(
                     PipelineCase{"float32", "tetra_float32.ply",
                                  tetraHeader("float32", "uint8", "int32") + kTetraBody}),
     [](const testing::TestParamInfo<PipelineCase> &p) { return std::string(p.param.name); });
+
+// A file with activator weights that lacks normals: the saved file keeps the
+// activator weights, after the weights, in the weights' type.
+TEST(ReadDeriveWrite, KeepsTheActivatorWeights) {
+    std::string dir = testproc::tempDir(), input = dir + "/tet.ply";
+    writeFile(input, testproc::slurp(std::string(FIXTURES) + "tetra_directed.ply"));
+    filename = input.c_str();
+    testing::internal::CaptureStdout();
+    readPLY();
+    completeMesh();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "The PLY file contains neighbour data. Hoorah!\n"
+              "Vertices: 4\nFaces: 4\nDone mallocating memory.\n"
+              "PLY file does not contain neighbours and/or normals data.\n"
+              "Calculating normals (may take some time)...\nDone.\n"
+              "PLY file with neighbour and normal data written to " + dir + "/tet_nbs.ply\n");
+    std::string expected = tetraHeader("float", "uchar", "int") + kTetraBody;
+    const std::string weights = "property list uchar float diffusion_weighting\n";
+    expected.insert(expected.find(weights) + weights.size(),
+                    "property list uchar float activator_weighting\n");
+    const char *rows[4][2] = {{"3 1 2 3 3 1 1 1\n", "3 3 2 1 3 0.5 1 1.5 3 1.5 1 0.5\n"},
+                              {"3 0 2 3 3 1 1 1\n", "3 0 2 3 3 1 1 1 3 0.25 0.75 2\n"},
+                              {"3 0 1 3 3 1 1 1\n", "3 0 1 3 3 1 1 1 3 1 1 1\n"},
+                              {"3 0 1 2 3 1 1 1\n", "3 0 1 2 3 1 1 1 3 2 0.5 0.5\n"}};
+    for (const auto &row : rows) expected.replace(expected.find(row[0]), std::strlen(row[0]), row[1]);
+    EXPECT_EQ(testproc::slurp(dir + "/tet_nbs.ply"), expected);
+}
 
 // The saved file is a complete input: read back with both messages, weights
 // present, the values to six digits, and nothing left to derive or save.

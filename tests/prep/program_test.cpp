@@ -1,7 +1,10 @@
 // zorvik-prep as a user runs it: the report, the file it writes, the refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "prep/import.h"
@@ -44,7 +47,9 @@ TEST(Program, VersionAndHelp) {
     EXPECT_EQ(prep({"--help"}, out), 0);
     for (const char *option : {"-o,--output", "--cells", "--edge", "--stripe-width", "-p,--params",
                                "--crease-angle", "--iterations", "--min-component-share",
-                               "--no-remesh", "--keep-position", "--version", "--help",
+                               "--no-remesh", "--keep-position", "--direction", "--anisotropy",
+                               "around:X,Y,Z", "curvature", "from:X,Y,Z", "field", "--version",
+                               "--help",
                                "70000", "Status:"})
         EXPECT_NE(out.find(option), std::string::npos) << option;
 }
@@ -67,6 +72,10 @@ TEST(Program, BadCommandLines) {
         {box, "--crease-angle", "200"},
         {box, "--iterations", "0"},
         {box, "--min-component-share", "1"},
+        {box, "--anisotropy", "0.5"},
+        {box, "--direction", "sideways"},
+        {box, "--direction", "around:0,0,0"},
+        {box, "--direction", "curvature", "--anisotropy", "1.5"},
     };
     for (const auto &args : table) {
         std::string out, line;
@@ -107,6 +116,16 @@ TEST(Program, RefusedFilesWriteNothing) {
         {"noStripes",
          {box, "--stripe-width", "1", "-p", write(dir, "unstable.txt", "0.04\n0.06\n0.04\n0.5\n")},
          "the parameters p1 0.04 p2 0.06 p3 0.04 Dg 0.5 Ds 0.2 grow no stripes"},
+        {"fieldNotPly", {box, "--direction", "field"},
+         "the field direction needs a PLY input whose vertices carry vx, vy, vz"},
+        {"fieldWithoutVectors",
+         {write(dir, "tri.ply",
+                "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+                "property float z\nelement face 4\nproperty list uchar int vertex_indices\n"
+                "end_header\n1 1 1\n1 -1 -1\n-1 1 -1\n-1 -1 1\n3 0 1 2\n3 0 3 1\n3 0 2 3\n"
+                "3 1 3 2\n"),
+          "--no-remesh", "--direction", "field"},
+         "carries no vertex vectors: the field direction needs the vertex properties vx, vy, vz"},
     };
     for (const Case &c : table) {
         SCOPED_TRACE(c.name);
@@ -118,7 +137,8 @@ TEST(Program, RefusedFilesWriteNothing) {
     }
     EXPECT_EQ(testproc::slurp(box), kBox);
     // Nothing but the inputs in the folder.
-    for (const char *name : {"box_prep.ply", "points_prep.ply", "broken_prep.ply", "flat_prep.ply"})
+    for (const char *name :
+         {"box_prep.ply", "points_prep.ply", "broken_prep.ply", "flat_prep.ply", "tri_prep.ply"})
         EXPECT_FALSE(exists(dir + "/" + name)) << name;
 }
 
@@ -184,6 +204,58 @@ TEST(Program, NoRemeshKeepPositionIsTheRepairedImport) {
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(written.points[written.triangles[t][k]],
                       expected.points[expected.triangles[t][k]]);
+}
+
+// With a direction the output is the augmented layout, whose activator
+// weights are positive and sum to 3 in every record; the report gives the
+// direction in the input's coordinates and in the output's.
+TEST(Program, DirectedOutputCarriesEverythingTheProgramsRead) {
+    const std::string dir = testproc::tempDir();
+    const std::string box = write(dir, "box.obj", kBox);
+    std::string out;
+    ASSERT_EQ(prep({box, "--cells", "3000", "--direction", "along:1,0,0@100,51,20",
+                    "--anisotropy", "0.8"},
+                   out),
+              0)
+        << out;
+    for (const char *line :
+         {"Direction: along:1,0,0@100,51,20, anisotropy 0.8: ", "% of the area directed; "
+          "activator weights ", "           in the output's coordinates: --direction "
+          "along:1,0,0@-2,0,-0.5\n", "(augmented: neighbours, weights, activator weights and "
+          "normals)", ", direction "})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+
+    std::ifstream in(dir + "/box_prep.ply");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t end = text.find("end_header\n");
+    ASSERT_NE(end, std::string::npos);
+    const std::string header = text.substr(0, end);
+    for (const char *line : {"format ascii 1.0", "property float xnorm", "element neighbours ",
+                             "property list uchar float diffusion_weighting\n"
+                             "property list uchar float activator_weighting\n"})
+        EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+    long vertices = 0, cells = 0;
+    std::sscanf(header.c_str() + header.find("element vertex "), "element vertex %ld", &vertices);
+    std::sscanf(header.c_str() + header.find("element face "), "element face %ld", &cells);
+    ASSERT_GT(cells, 2000);
+    std::istringstream body(text.substr(end + 11));
+    std::string row;
+    for (long i = 0; i < vertices + cells; ++i) std::getline(body, row);
+    int unequal = 0;
+    for (long i = 0; i < cells; ++i) {
+        ASSERT_TRUE(std::getline(body, row));
+        std::istringstream r(row);
+        double n, x[3], w[3], g[3];
+        r >> n >> x[0] >> x[1] >> x[2] >> n >> w[0] >> w[1] >> w[2] >> n >> g[0] >> g[1] >> g[2];
+        ASSERT_TRUE(r) << row;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GT(g[k], 0) << row;
+            unequal += std::fabs(g[k] - w[k]) > 0.05;
+        }
+        EXPECT_NEAR(g[0] + g[1] + g[2], 3, 1e-4) << row;
+        EXPECT_NEAR(w[0] + w[1] + w[2], 3, 1e-4) << row;
+    }
+    EXPECT_GT(unequal, cells) << "the activator weights are directed";
 }
 
 }  // namespace

@@ -231,6 +231,55 @@ TEST(Step, ResultDoesNotDependOnTheOrderOfCells) {
     }
 }
 
+// Activator weights serve g1 and g2, the weights s1 and s2: one directed step
+// gives the g1, g2 and r of an undirected step with the activator weights and
+// the s1 and s2 of one with the weights. Equal tables give the undirected
+// step's bits.
+TEST(Step, ActivatorWeightsServeTheActivatorsOnly) {
+    meshgen::torus(6, 5);
+    setStart();
+    maxinitiators = 0;
+    steps(30);  // levels that differ from cell to cell
+    const State start = snapshot();
+    std::vector<std::array<float, 3>> w(nfaces), turned(nfaces);
+    for (int i = 0; i < nfaces; ++i)
+        for (int k = 0; k < 3; ++k) {
+            w[i][k] = diffusion[i][k];
+            turned[i][k] = diffusion[i][(k + 1) % 3];
+        }
+    auto setWeights = [](float (*table)[3], const std::vector<std::array<float, 3>> &from) {
+        for (int i = 0; i < nfaces; ++i)
+            for (int k = 0; k < 3; ++k) table[i][k] = from[i][k];
+    };
+
+    updateConc();
+    const State plain = snapshot();
+    restore(start);
+    setWeights(diffusion, turned);
+    updateConc();
+    const State withTurned = snapshot();
+    ASSERT_GT(differingCells(plain, withTurned), 0);
+
+    restore(start);
+    setWeights(diffusion, w);
+    allocGDiffusion();
+    setWeights(gdiffusion, turned);
+    updateConc();
+    const State directed = snapshot();
+    for (int i = 0; i < nfaces; ++i) {
+        ASSERT_EQ(bits(directed.g1[i]), bits(withTurned.g1[i])) << "cell " << i;
+        ASSERT_EQ(bits(directed.g2[i]), bits(withTurned.g2[i])) << "cell " << i;
+        ASSERT_EQ(bits(directed.r[i]), bits(withTurned.r[i])) << "cell " << i;
+        ASSERT_EQ(bits(directed.s1[i]), bits(plain.s1[i])) << "cell " << i;
+        ASSERT_EQ(bits(directed.s2[i]), bits(plain.s2[i])) << "cell " << i;
+    }
+
+    restore(start);
+    setWeights(gdiffusion, w);
+    updateConc();
+    EXPECT_EQ(differingCells(snapshot(), plain), 0);
+}
+
 TEST(Step, ActivatorIsG1AfterEveryStep) {
     meshgen::torus(5, 4);
     setStart();
@@ -348,10 +397,16 @@ TEST(Step, NoCellsDoNothing) {
 // A mesh large enough to be shared among threads gives the same bits on any
 // number of them.
 TEST(Step, SameBitsOnOneThreadAndOnTwo) {
-    for (int count : {0, 2}) {
-        SCOPED_TRACE(count == 0 ? "random mode" : "selection mode");
+    for (int count : {0, 2, -1}) {
+        SCOPED_TRACE(count == 0 ? "random mode" : count > 0 ? "selection mode" : "directed");
         if (nfaces > 0) freeStore();
         meshgen::torus(100, 60);
+        if (count < 0) {
+            // Activator weights that differ from the weights.
+            allocGDiffusion();
+            for (int i = 0; i < nfaces; ++i)
+                for (int k = 0; k < 3; ++k) gdiffusion[i][k] = diffusion[i][(k + 1) % 3];
+        }
         setStart();
         maxinitiators = count;
         initiators[0] = 4321, initiators[1] = 9000;

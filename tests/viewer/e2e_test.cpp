@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 #include <fstream>
@@ -18,13 +19,13 @@ namespace {
 const std::string kMesh = std::string(FIXTURES) + "torus.ply";
 constexpr int kCells = 576;
 
-std::string startText(const std::string &path) {
+std::string startText(const std::string &path, int vertices = 288, int cells = kCells) {
     return path +
            "\nUsing default parameters:\n"
            "\tp1: 0.040000\n\tp2: 0.060000\n\tp3: 0.040000\n\tDg: 0.050000\n\tDs: 0.200000\n"
            "This PLY file defines normals to vertices. Good work.\n"
            "The PLY file contains neighbour data. Hoorah!\n"
-           "Vertices: 288\nFaces: 576\n"
+           "Vertices: " + std::to_string(vertices) + "\nFaces: " + std::to_string(cells) + "\n"
            "Done mallocating memory.\n"
            "Initialisation done.\n"
            "Controls:\n\tRotate on X axis: 'a' and 'd'\n\tRotate on Y axis: 's' and 'w'\n"
@@ -234,6 +235,73 @@ TEST(EndToEnd, RandomModeRunsAtOnceAndShowsThePattern) {
     EXPECT_TRUE(o.grey);
     EXPECT_GT(o.object, 250 * 250 / 5);
     EXPECT_GT(o.lightest - o.darkest, 150);
+}
+
+// A mesh that zorvik-prep --direction made: read as it is, with the usual
+// transcript of a file that carries neighbours, weights and normals (the
+// activator weights say nothing), nothing written beside it, and stripes
+// grown from it in the window.
+TEST(EndToEnd, DirectedMeshOpensAsItIs) {
+    const std::string dir = testproc::tempDir();
+    {
+        std::ofstream obj(dir + "/cyl.obj");
+        const int n = 32;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * M_PI * i / n;
+            obj << "v " << std::cos(a) << " " << std::sin(a) << " -1.5\nv " << std::cos(a) << " "
+                << std::sin(a) << " 1.5\n";
+        }
+        for (int i = 0; i < n; ++i) {
+            const int a = 2 * i + 1, b = 2 * ((i + 1) % n) + 1;
+            obj << "f " << a << " " << b << " " << b + 1 << " " << a + 1 << "\n";
+        }
+        obj << "f";
+        for (int i = n - 1; i >= 0; --i) obj << " " << 2 * i + 1;
+        obj << "\nf";
+        for (int i = 0; i < n; ++i) obj << " " << 2 * i + 2;
+        obj << "\n";
+    }
+    std::string out, err;
+    ASSERT_EQ(testproc::run({ZORVIK_PREP, dir + "/cyl.obj", "--cells", "2500", "--direction",
+                             "around:0,0,1", "-o", dir + "/cyl.ply"},
+                            "", out, err, "", 120),
+              0)
+        << out << err;
+    int vertices = 0, cells = 0;
+    const std::string text = testproc::slurp(dir + "/cyl.ply");
+    std::sscanf(text.c_str() + text.find("element vertex"), "element vertex %d", &vertices);
+    std::sscanf(text.c_str() + text.find("element face"), "element face %d", &cells);
+    ASSERT_GT(cells, 0);
+
+    const std::string mesh = dir + "/cyl.ply";
+    auto p = testproc::start({ZORVIK, mesh}, dir);
+    ASSERT_TRUE(testproc::waitFor(p, kPrompt, 30)) << p.outText;
+    size_t mark = 0;
+    expectNext(p, mark, startText(mesh, vertices, cells));
+    testproc::send(p, "0\n");
+    expectNext(p, mark, "\nRandom stripes will be generated.\nR-D simulation running...\n");
+    click(findWindow(), kMid, kMid, 1);  // the keys go to the window
+    // Exports until the stripes have grown (levels from about 0 to 1).
+    double spread = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (spread < 0.8 && std::chrono::steady_clock::now() < deadline) {
+        key("e");
+        expectNext(p, mark, kExportPrompt);
+        testproc::send(p, "pattern.txt\n");
+        expectNext(p, mark, "Exporting concentration levels to pattern.txt... Done\n");
+        const auto l = lines(testproc::slurp(dir + "/pattern.txt"));
+        ASSERT_EQ(l.size(), static_cast<std::size_t>(cells) + 1);
+        EXPECT_EQ(l[0], mesh);
+        std::vector<double> v;
+        for (size_t i = 1; i < l.size(); ++i) v.push_back(std::stod(l[i]));
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        spread = *hi - *lo;
+    }
+    EXPECT_GE(spread, 0.8);
+    quit(p, mark);
+    for (const char *name : {"cyl_nbs.ply", "cyl.obj", "cyl.ply"})
+        EXPECT_EQ(testproc::slurp(dir + "/" + name).empty(), std::string(name) == "cyl_nbs.ply")
+            << name;
 }
 
 }  // namespace

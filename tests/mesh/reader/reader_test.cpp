@@ -39,6 +39,8 @@ TEST_P(CompleteMesh, LoadsEverythingTheFileCarries) {
     EXPECT_EQ(plyHasNormals, 1);
     EXPECT_EQ(plyHasNeighbs, 1);
     EXPECT_EQ(plyHasDiff, 1);
+    EXPECT_EQ(plyHasGDiff, 0);
+    EXPECT_EQ(gdiffusion, nullptr);  // the activators share the weights
     EXPECT_EQ(vertex_t, PLY_FLOAT);
     EXPECT_EQ(face_length_t, PLY_UCHAR);
     EXPECT_EQ(face_value_t, PLY_INT);
@@ -58,6 +60,26 @@ TEST_P(CompleteMesh, LoadsEverythingTheFileCarries) {
 INSTANTIATE_TEST_SUITE_P(StorageFormats, CompleteMesh,
                          testing::Values("tetra_full.ply", "tetra_full_le.ply",
                                          "tetra_full_be.ply"));
+
+// Activator weights after the weights: the same messages as any complete
+// file, each record's three lists in the same cell row.
+TEST(Reader, ActivatorWeightsFollowTheWeights) {
+    std::string out = load("tetra_directed.ply");
+    EXPECT_EQ(out,
+              "This PLY file defines normals to vertices. Good work.\n"
+              "The PLY file contains neighbour data. Hoorah!\n"
+              "Vertices: 4\nFaces: 4\nDone mallocating memory.\n");
+    EXPECT_EQ(plyHasDiff, 1);
+    EXPECT_EQ(plyHasGDiff, 1);
+    ASSERT_NE(gdiffusion, nullptr);
+    const float act[4][3] = {{0.5f, 1, 1.5f}, {1.5f, 0.5f, 1}, {1, 1.5f, 0.5f}, {0.25f, 0.75f, 2}};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(neighbours[i][k], kN[i][k]);
+            EXPECT_EQ(diffusion[i][k], 1.0f);
+            EXPECT_EQ(gdiffusion[i][k], act[i][k]) << i << "," << k;
+        }
+}
 
 // A face of four corners is cut into two triangles in its place, and a line
 // says so; the cells that follow keep their order.
@@ -167,6 +189,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "face 1 names vertex 1.5, which is not a whole 32-bit number."},
         Refusal{"bad_weights_first.ply",
                 "neighbours record 1 is not a list of three cells followed by its weights."},
+        Refusal{"bad_activator_count.ply",
+                "cell 1 has 2 activator weights where three are needed."},
+        Refusal{"bad_activator_first.ply",
+                "the neighbours element declares activator_weighting before "
+                "diffusion_weighting; it must follow vertex_indices and diffusion_weighting."},
+        Refusal{"bad_activator_alone.ply",
+                "the neighbours element has activator_weighting without diffusion_weighting "
+                "before it."},
         Refusal{"bad_nan_coord.ply", "vertex 2 has coordinate nan, which is not a finite number."},
         Refusal{"bad_truncated.ply", "Error extracting vertices."},
         Refusal{"bad_header.ply", "Error opening PLY file or reading header."},
