@@ -43,9 +43,10 @@ void picture(benchmark::State &state) {
         return;
     }
     const std::string path = std::string(dir) + "/picture.png";
+    std::string why;
     for (auto _ : state) {
-        if (!renderPNG(path.c_str(), side, side)) {
-            state.SkipWithError("the picture was not written");
+        if (!renderPNG(path.c_str(), side, side, why)) {
+            state.SkipWithError(why.c_str());
             break;
         }
     }

@@ -61,7 +61,8 @@ extern DirectionFinder directionFinder;
 
 // Reads the command line into `o`. On a bad command line returns false with
 // `fault` saying what is wrong (an unknown option, a missing value, a cell that
-// is not a whole number from 0 up, more than 10 initiators, a step count that
+// is not a whole number from 0 up, more than 10 initiators, one cell held
+// twice, a step count that
 // is not a whole number, no mesh or two meshes, --check with a run option, a
 // picture size that is not <W>x<H> of whole numbers, a view that is not six
 // numbers, --size or --view without --png or --frames, --every that is not a
@@ -78,13 +79,28 @@ void printBatchVersion();
 // Prints "zorvik-batch: <fault>; usage: <synopsis>" on one line.
 void printBatchFault(const std::string &fault);
 
+// The files the run will write, checked before any work (after the command
+// line, before the parameters and the mesh are read): -e, --ply and --png can
+// be written where named (fileio's cannotWriteFile), the --frames folder can
+// be had and holds no frame this run would not write (another run's frames,
+// of other steps or padding), no output is the same file as the mesh, the
+// parameter file or another output (the augmented mesh file included, when
+// the run will write it), and the renderer draws the picture's size. Returns
+// -1 when the run may go on; else the exit status after printing one line:
+// 2 (a fault line, as printBatchFault prints it), or 1 when no off-screen
+// renderer starts for the pictures. --check writes nothing and is not
+// checked.
+int checkBatchTargets(const BatchOptions &o);
+
 // ---- The run ----
 
 // The whole program: parses the command line, starts up as zorvik does (the
 // mesh load is the shell's loadMesh, which the program sets), runs
 // the steps and writes the exports, or prints the mesh report. Returns the
 // exit status: 0 done, 1 a mesh that cannot be used or a file that cannot be
-// written, 2 a bad command line, 3 a level that became non-finite.
+// written after all (a full disk), 2 a bad command line (an output that
+// cannot be written where it is named, or that names an input, included), 3 a
+// level that became non-finite.
 int runBatch(int argc, char **argv);
 
 // Holds the asked cells as the mouse does in zorvik: appends each to
@@ -120,8 +136,8 @@ std::vector<unsigned char> vertexGreys(const int *held, int nheld);
 
 // Writes the mesh with the vertex greys as colours: binary little-endian PLY,
 // vertex x y z nx ny nz (float) red green blue (uchar), face vertex_indices
-// (list uchar int). The file is written beside `path` and renamed over it only
-// when complete. Returns false after printing one line when it cannot be
+// (list uchar int), replaced whole or not at all. Returns false after
+// printing "zorvik-batch: cannot write <path>: <reason>" when it cannot be
 // written.
 bool writeColouredPly(const char *path, const int *held, int nheld);
 

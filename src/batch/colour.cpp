@@ -65,7 +65,6 @@ bool writeColouredPly(const char *path, const int *held, int nheld) {
     m.comment = "reaction-diffusion pattern as vertex grey levels, by zorvik-batch";
     std::string why;
     if (writeColouredPly(path, m, why)) return true;
-    // The wording of every failed write of zorvik-batch, as the window's export has it.
-    std::printf("Error writing to file %s: %s.\n", path, why.c_str());
+    std::printf("zorvik-batch: cannot write %s: %s\n", path, why.c_str());
     return false;
 }

@@ -238,6 +238,12 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
         const std::size_t colon = v.find(':');
         long long c = 0;
         wholeNumber(v.substr(0, colon).c_str(), INT_MAX, c);
+        for (std::size_t k = 0; k < o.initiators.size(); ++k)
+            if (o.initiators[k].cell == c) {
+                fault = "the initiator cell " + std::to_string(c) + " is given twice (-i " +
+                        initiators[k] + " and -i " + v + "); a cell is held once";
+                return false;
+            }
         o.initiators.push_back({static_cast<long>(c), v.substr(colon + 1) == "white"});
     }
     if (given("--size")) pictureSize(size.c_str(), o.width, o.height);
@@ -330,8 +336,11 @@ void printBatchHelp() {
         "After a run of more than 0 steps one line gives the grown bands' width, in the\n"
         "object's units and in cells, and the light share of the area; with --direction\n"
         "a second line their alignment with it.\n"
-        "Exit status: 0 done, 1 the mesh or a file cannot be used, 2 a bad command line,\n"
-        "3 a level became non-finite (the parameters make the step unstable).\n",
+        "Exit status: 0 done; 1 the mesh cannot be used, or a file cannot be written after\n"
+        "all (a full disk); 2 a bad command line, an output that cannot be written where\n"
+        "it is named or that names an input; 3 a level became non-finite (the parameters\n"
+        "make the step unstable). A parameter file that cannot be read is said and the\n"
+        "defaults are taken, as zorvik does.\n",
         parameters.substr(0, cut).c_str(), parameters.substr(cut + 1).c_str(), kDefaultPictureWidth,
         kDefaultPictureHeight, look.c_str(), kDefaultFrameEvery);
 }

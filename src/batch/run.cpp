@@ -127,6 +127,7 @@ int runBatch(int argc, char **argv) {
         printBatchVersion();
         return 0;
     }
+    if (const int status = checkBatchTargets(o); status >= 0) return status;
 
     // The parameters as zorvik takes them: its argument layout, with the mesh
     // path itself as `filename`.
@@ -197,9 +198,14 @@ int runBatch(int argc, char **argv) {
     // Time-lapse frames: the initial state, every K steps and the last step,
     // each drawn as the run reaches it.
     long long frames = 0;
+    std::string why;
     auto frame = [&](long long step) {
         if (o.frames == nullptr || (step % o.every != 0 && step != o.steps)) return true;
-        if (!renderPNG(framePath(o.frames, step, o.steps).c_str(), o.width, o.height)) return false;
+        if (!renderPNG(framePath(o.frames, step, o.steps).c_str(), o.width, o.height, why)) {
+            progressEnd();
+            std::printf("zorvik-batch: %s\n", why.c_str());
+            return false;
+        }
         ++frames;
         return true;
     };
@@ -209,10 +215,7 @@ int runBatch(int argc, char **argv) {
     for (long long step = 1; step <= o.steps; ++step) {
         updateConc();
         if (!allFinite(step)) return 3;
-        if (!frame(step)) {
-            progressEnd();
-            return 1;
-        }
+        if (!frame(step)) return 1;
         progressStep(step);
     }
     progressEnd();
@@ -225,7 +228,7 @@ int runBatch(int argc, char **argv) {
     if (o.pattern != nullptr) {
         const int err = writeConc(o.pattern);
         if (err != 0) {
-            std::printf("Error writing to file %s: %s.\n", o.pattern, std::strerror(err));
+            std::printf("zorvik-batch: cannot write %s: %s\n", o.pattern, std::strerror(err));
             return 1;
         }
         std::printf("Concentration levels exported to %s.\n", o.pattern);
@@ -235,7 +238,10 @@ int runBatch(int argc, char **argv) {
         std::printf("Coloured mesh written to %s.\n", o.coloured);
     }
     if (o.picture != nullptr) {
-        if (!renderPNG(o.picture, o.width, o.height)) return 1;
+        if (!renderPNG(o.picture, o.width, o.height, why)) {
+            std::printf("zorvik-batch: %s\n", why.c_str());
+            return 1;
+        }
         std::printf("Picture written to %s.\n", o.picture);
     }
     return 0;

@@ -3,9 +3,17 @@
 // the disk, so an interrupted or failed write leaves the old file as it was.
 // Every file the programs write goes through here: the augmented mesh file,
 // the pattern export, the mesh writers of src/meshio, the pictures, the
-// sweep's tables, logs and sheet. The temporary name, what a target that is
-// no plain file gets, and the clean-up of an interrupted write each have
-// their one place in this file.
+// sweep's tables, logs and sheet.
+//
+// What a target is decides how it is written, the same for every routine
+// here: a symbolic link is followed to the file it leads to (a dangling link
+// to the file it names), and that file is replaced, the link left as it is;
+// a device or a named pipe is written directly, as it takes its content, and
+// never renamed over; a folder is refused ("Is a directory"); an existing
+// file we may not write is refused (the system's reason). A fresh file
+// beside its target, and a new file written in place, is removed when SIGINT,
+// SIGTERM or SIGHUP ends the program while it is being written
+// (fileio/interrupt.h), so an interrupted run leaves no hidden partial file.
 #ifndef ZORVIK_FILEIO_REPLACE_H
 #define ZORVIK_FILEIO_REPLACE_H
 
@@ -13,14 +21,20 @@
 #include <functional>
 #include <string>
 
+// The file a write of `target` lands in: `path` is `target` with its chain of
+// symbolic links followed (each relative link from its own folder). Returns
+// false with errno set when a link cannot be read or the chain does not end
+// (ELOOP).
+bool followLinks(const char *target, std::string &path);
+
 // Creates a fresh, empty file beside `target` (same folder, a hidden name of
 // its own) with the mode (and, where allowed, the owner) of an existing
 // target, or the mode a new file gets. Returns its path, or an empty string
 // with errno set when it cannot be created.
 std::string tempBeside(const char *target);
 
-// Puts the completed file `temp` in place of `target`: forces it to the disk,
-// then renames it over the target. Returns 0, or the error number after
+// Puts the completed file `temp` in place of `target` (a plain path, links
+// already followed): forces it to the disk, then renames it over the target. Returns 0, or the error number after
 // removing `temp`.
 int putInPlace(const std::string &temp, const char *target);
 
@@ -52,6 +66,7 @@ struct WholeStream {
     std::string temp;      // the copy being written, when it replaces a file
     std::string target;    // the file it replaces
     std::string created;   // a new file, removed when the content fails
+    int token = -1;        // its hold for removal on an interruption
 };
 
 // Opens `s` for `target`. Returns false with errno set when it cannot.

@@ -13,7 +13,7 @@
 
 void makeNbsfile() {
     if (nbsfile != nullptr) return;
-    const std::string path = derivedName(filename ? filename : "", DerivedFile::AugmentedOfPly);
+    const std::string path = derivedName(filename ? filename : "", DerivedFile::Augmented);
     nbsfile = static_cast<char *>(std::calloc(path.size() + 1, 1));
     if (nbsfile == nullptr) {
         std::printf("Cannot allocate memory for the augmented mesh path.\n");

@@ -3,9 +3,9 @@
 #ifndef ZORVIK_AUGMENT_H
 #define ZORVIK_AUGMENT_H
 
-// Sets `nbsfile` from `filename`: the path less its last four characters,
-// followed by "_nbs.ply"; a path shorter than four characters gets "_nbs.ply"
-// appended whole. A `nbsfile` already set is kept: a mesh load that names its
+// Sets `nbsfile` from `filename`: a path ending in ".ply" (any case) less
+// those four characters, any other path whole, followed by "_nbs.ply"
+// (derivedName's rule, the same in every program). A `nbsfile` already set is kept: a mesh load that names its
 // own augmented file (an imported mesh's) sets it first.
 void makeNbsfile();
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mesh/polygons.h"
 #include "mesh/store.h"
 
 namespace {
@@ -185,7 +186,7 @@ int face_cb(p_ply_argument argument) {
     ply_get_argument_property(argument, &property, &length, &index);
     ply_get_property_info(property, nullptr, nullptr, &face_length_t, &face_value_t);
     if (index < 0) return shortList(argument, "face");
-    if (index > 2) return 1;
+    if (index > 2) return polygon_corner_cb(argument);
     ply_get_argument_element(argument, nullptr, &instance);
     double value = ply_get_argument_value(argument);
     if (instance != face) {
@@ -316,6 +317,7 @@ void readPLY() {
     ply_close(ply);
     view = maxv - minv;
     checkMesh();
+    cutPolygonFaces();
 }
 
 void checkMesh() {

@@ -6,7 +6,8 @@
 
 // Opens `filename`, registers the read callbacks (which sets the counts, the
 // flags and prints what the file carries), prints the counts, allocates the
-// store, reads the body and sets `view`. A file that cannot be opened, whose
+// store, reads the body and sets `view`; faces of more than three corners are
+// then cut into triangles (mesh/polygons.h). A file that cannot be opened, whose
 // header or body is malformed, or whose vertex properties break the order the
 // callbacks rely on, ends the process with status 1 after one message. So
 // does an activator_weighting list that is not declared after vertex_indices

@@ -102,3 +102,20 @@ void freeStore() {
         give(a, nfaces, sizeof(float));
     std::printf("All done.\n");
 }
+
+void regrowCells(int count) {
+    give(faces, nfaces, sizeof(int[3]));
+    give(neighbours, nfaces, sizeof(int[3]));
+    give(diffusion, nfaces, sizeof(float[3]));
+    const bool directed = gdiffusion != nullptr;
+    if (directed) give(gdiffusion, nfaces, sizeof(float[3]));
+    for (float *a : {BETA, g1, g2, r, s1, s2, dg1, dg2, dr, ds1, ds2, activator})
+        give(a, nfaces, sizeof(float));
+    nfaces = count;
+    take(faces, nfaces, sizeof(int[3]));
+    take(neighbours, nfaces, sizeof(int[3]));
+    take(diffusion, nfaces, sizeof(float[3]));
+    if (directed) take(gdiffusion, nfaces, sizeof(float[3]));
+    for (float **a : {&BETA, &g1, &g2, &r, &s1, &s2, &dg1, &dg2, &dr, &ds1, &ds2, &activator})
+        take(*a, nfaces, sizeof(float));
+}

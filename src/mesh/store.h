@@ -61,6 +61,13 @@ void allocStore();
 // does.
 void allocGDiffusion();
 
+// Gives the cells a new count once the reader knows it (faces of more than
+// three corners cut into triangles): releases the cell rows and per-cell
+// arrays (`gdiffusion` too when it is held), sets nfaces to `count` and takes
+// them again, zero-filled, as allocStore does; prints nothing. The vertex rows
+// stay as they are.
+void regrowCells(int count);
+
 // Prints "Freeing memory\n", releases everything allocStore and
 // allocGDiffusion took, prints "All done.\n". Leaves nbsfile alone.
 void freeStore();

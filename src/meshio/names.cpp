@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ply/ply.h"
+
 bool hasPlyMagic(const char *path) {
     std::FILE *f = std::fopen(path, "rb");
     if (f == nullptr) return false;
@@ -29,17 +31,49 @@ bool readsAsPly(const char *path) {
     return !readable;
 }
 
+namespace {
+
+bool endsInPly(const std::string &path) {
+    if (path.size() < 4) return false;
+    const char *e = path.c_str() + path.size() - 4;
+    return e[0] == '.' && (e[1] | 0x20) == 'p' && (e[2] | 0x20) == 'l' && (e[3] | 0x20) == 'y';
+}
+
+}  // namespace
+
 std::string derivedName(const std::string &input, DerivedFile kind) {
-    if (kind == DerivedFile::AugmentedOfPly)
-        return input.substr(0, input.size() >= 4 ? input.size() - 4 : input.size()) + "_nbs.ply";
+    if (kind == DerivedFile::Augmented)
+        return (endsInPly(input) ? input.substr(0, input.size() - 4) : input) + "_nbs.ply";
     const std::size_t slash = input.find_last_of('/');
     const std::size_t dot = input.find_last_of('.');
     const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (extension ? input.substr(0, dot) : input) +
-           (kind == DerivedFile::Prepared ? "_prep.ply" : "_nbs.ply");
+    return (extension ? input.substr(0, dot) : input) + "_prep.ply";
 }
 
-std::string augmentedName(const char *input) {
-    return derivedName(input, readsAsPly(input) ? DerivedFile::AugmentedOfPly
-                                                : DerivedFile::AugmentedOfImport);
+std::string augmentedName(const char *input) { return derivedName(input, DerivedFile::Augmented); }
+
+bool writesAugmented(const char *mesh) {
+    if (!readsAsPly(mesh)) return true;
+    p_ply ply = ply_open(mesh, [](p_ply, const char *) {}, 0, nullptr);
+    if (ply == nullptr) return false;
+    bool neighbours = false, normals = false, read = ply_read_header(ply) != 0;
+    for (p_ply_element e = read ? ply_get_next_element(ply, nullptr) : nullptr; e != nullptr;
+         e = ply_get_next_element(ply, e)) {
+        const char *element = nullptr;
+        long records = 0;
+        ply_get_element_info(e, &element, &records);
+        for (p_ply_property p = ply_get_next_property(e, nullptr); p != nullptr;
+             p = ply_get_next_property(e, p)) {
+            const char *property = nullptr;
+            ply_get_property_info(p, &property, nullptr, nullptr, nullptr);
+            // As the reader counts them: an element of no records is absent.
+            if (records == 0) continue;
+            if (std::strcmp(element, "neighbours") == 0 && std::strcmp(property, "vertex_indices") == 0)
+                neighbours = true;
+            if (std::strcmp(element, "vertex") == 0 && std::strcmp(property, "xnorm") == 0)
+                normals = true;
+        }
+    }
+    ply_close(ply);
+    return read && !(neighbours && normals);
 }

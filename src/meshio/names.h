@@ -18,13 +18,14 @@ bool readsAsPly(const char *path);
 
 // The files derived from an input mesh.
 enum class DerivedFile {
-    AugmentedOfPly,     // the augmented file of a mesh read as PLY: the path less its
-                        // last four characters, then "_nbs.ply" (a shorter path is kept
-                        // whole): bunny.ply -> bunny_nbs.ply
-    AugmentedOfImport,  // the augmented file of an imported mesh: the path less its
-                        // extension, then "_nbs.ply": scene.gltf -> scene_nbs.ply
-    Prepared,           // zorvik-prep's default output: the path less its extension,
-                        // then "_prep.ply": dir/part.stl -> dir/part_prep.ply
+    Augmented,  // the augmented file of any mesh: a path ending in ".ply" (any case)
+                // less those four characters, then "_nbs.ply" (bunny.ply ->
+                // bunny_nbs.ply, torus.PLY -> torus_nbs.ply, .ply -> _nbs.ply); any
+                // other path whole, then "_nbs.ply", so that no two inputs of one
+                // folder share one (torusscan -> torusscan_nbs.ply, not torus's;
+                // part.stl -> part.stl_nbs.ply and part.obj -> part.obj_nbs.ply)
+    Prepared,   // zorvik-prep's default output: the path less its extension,
+                // then "_prep.ply": dir/part.stl -> dir/part_prep.ply
 };
 
 // The path of the `kind` file derived from `input`. The extension is the last
@@ -32,8 +33,15 @@ enum class DerivedFile {
 // ".hidden" is all extension).
 std::string derivedName(const std::string &input, DerivedFile kind);
 
-// The augmented file of `input`, as every program names it: by readsAsPly,
-// AugmentedOfPly or AugmentedOfImport.
+// The augmented file of `input`, as every program names it:
+// derivedName(input, DerivedFile::Augmented).
 std::string augmentedName(const char *input);
+
+// Whether a run's start-up on `mesh` writes its augmented file: an imported
+// file always; a PLY file when its header declares no neighbours element with
+// "vertex_indices", or no "xnorm" of its vertices. False when the PLY header
+// cannot be read (the reader then refuses the file before anything is
+// written). Reads the header only.
+bool writesAugmented(const char *mesh);
 
 #endif

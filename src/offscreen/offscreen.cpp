@@ -111,10 +111,23 @@ EGLConfig windowLikeConfig(EGLDisplay dpy) {
     return best;
 }
 
-// Makes a w by h context current in the window-like configuration, with a
-// compatibility profile for the fixed-function drawing. On failure returns
-// false with `why` set.
-bool openContext(Context &c, int w, int h, std::string &why) {
+bool pictureArguments(const char *path, int w, int h, std::string &why) {
+    if (path == nullptr || path[0] == '\0') {
+        why = "cannot write a picture: no file name given";
+        return false;
+    }
+    if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) {
+        why = std::string("cannot draw ") + path + ": size " + std::to_string(w) + "x" +
+              std::to_string(h) + " is not from 1x1 to " + std::to_string(kMaxPictureSide) + "x" +
+              std::to_string(kMaxPictureSide) + " pixels";
+        return false;
+    }
+    return true;
+}
+
+// Starts the renderer in `c`, chooses the window-like configuration and reads
+// its largest off-screen buffer. On failure returns false with `why` set.
+bool rendererLimits(Context &c, EGLConfig &config, EGLint &maxw, EGLint &maxh, std::string &why) {
     char code[64];
     auto eglFault = [&](const char *what) {
         std::snprintf(code, sizeof code, " (EGL error 0x%04x)", static_cast<unsigned>(eglGetError()));
@@ -128,14 +141,29 @@ bool openContext(Context &c, int w, int h, std::string &why) {
         c.dpy = EGL_NO_DISPLAY;
         return false;
     }
-    const EGLConfig config = windowLikeConfig(c.dpy);
+    config = windowLikeConfig(c.dpy);
     if (config == nullptr) {
         why = "no off-screen OpenGL configuration with 8-bit RGB and a depth buffer";
         return false;
     }
-    EGLint maxw = 0, maxh = 0;
     eglGetConfigAttrib(c.dpy, config, EGL_MAX_PBUFFER_WIDTH, &maxw);
     eglGetConfigAttrib(c.dpy, config, EGL_MAX_PBUFFER_HEIGHT, &maxh);
+    return true;
+}
+
+// Makes a w by h context current in the window-like configuration, with a
+// compatibility profile for the fixed-function drawing. On failure returns
+// false with `why` set.
+bool openContext(Context &c, int w, int h, std::string &why) {
+    char code[64];
+    auto eglFault = [&](const char *what) {
+        std::snprintf(code, sizeof code, " (EGL error 0x%04x)", static_cast<unsigned>(eglGetError()));
+        why = std::string(what) + code;
+        return false;
+    };
+    EGLConfig config = nullptr;
+    EGLint maxw = 0, maxh = 0;
+    if (!rendererLimits(c, config, maxw, maxh, why)) return false;
     if (w > maxw || h > maxh) {
         why = "the renderer draws at most " + std::to_string(maxw) + "x" + std::to_string(maxh) +
               " pixels";
@@ -243,24 +271,13 @@ void drawSurfaceAndRead(int w, int h, const Surface &s, const std::vector<std::a
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
 }
 
-bool pictureArguments(const char *path, int w, int h) {
-    if (path == nullptr || path[0] == '\0') {
-        std::printf("Error writing picture: no file name given.\n");
-        return false;
-    }
-    if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) {
-        std::printf("Error writing picture %s: size %dx%d is not from 1x1 to %dx%d pixels.\n", path,
-                    w, h, kMaxPictureSide, kMaxPictureSide);
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
-int renderSurfacePNG(const char *path, int w, int h, const Surface &s,
-                     const std::vector<std::array<float, 3>> &colour, const float look[6]) {
-    if (!pictureArguments(path, w, h)) return 0;
+bool renderSurfacePNG(const char *path, int w, int h, const Surface &s,
+                      const std::vector<std::array<float, 3>> &colour, const float look[6],
+                      std::string &why) {
+    if (!pictureArguments(path, w, h, why)) return false;
     // The view state and the extent as the window would have them for this
     // surface; restored afterwards.
     const float keep[6] = {xangle, yangle, zangle, zoom, atX, atY};
@@ -284,7 +301,6 @@ int renderSurfacePNG(const char *path, int w, int h, const Surface &s,
     atX = look[4];
     atY = look[5];
     std::vector<unsigned char> rgb;
-    std::string why;
     bool drawn = false;
     {
         Context c;
@@ -304,39 +320,50 @@ int renderSurfacePNG(const char *path, int w, int h, const Surface &s,
     winy = keepy;
     std::memcpy(vp, keepvp, sizeof vp);
     if (!drawn) {
-        std::printf("Error rendering picture %s: %s.\n", path, why.c_str());
-        return 0;
+        why = std::string("cannot draw ") + path + ": " + why;
+        return false;
     }
     if (!writeImage(path, w, h, rgb, why)) {
-        std::printf("Error writing to file %s: %s.\n", path, why.c_str());
-        return 0;
+        why = std::string("cannot write ") + path + ": " + why;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-int renderPNG(const char *path, int w, int h) {
-    if (path == nullptr || path[0] == '\0') {
-        std::printf("Error writing picture: no file name given.\n");
-        return 0;
-    }
-    if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) {
-        std::printf("Error writing picture %s: size %dx%d is not from 1x1 to %dx%d pixels.\n", path,
-                    w, h, kMaxPictureSide, kMaxPictureSide);
-        return 0;
-    }
+bool renderPNG(const char *path, int w, int h, std::string &why) {
+    if (!pictureArguments(path, w, h, why)) return false;
     std::vector<unsigned char> rgb;
-    std::string why;
     {
         Context c;
         if (!openContext(c, w, h, why)) {
-            std::printf("Error rendering picture %s: %s.\n", path, why.c_str());
-            return 0;
+            why = std::string("cannot draw ") + path + ": " + why;
+            return false;
         }
         drawAndRead(w, h, rgb);
     }
     if (!writeImage(path, w, h, rgb, why)) {
-        std::printf("Error writing to file %s: %s.\n", path, why.c_str());
-        return 0;
+        why = std::string("cannot write ") + path + ": " + why;
+        return false;
     }
-    return 1;
+    return true;
+}
+
+std::string pictureSizeFault(int w, int h, bool &tooLarge) {
+    tooLarge = false;
+    if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) {
+        tooLarge = true;
+        return "size " + std::to_string(w) + "x" + std::to_string(h) + " is not from 1x1 to " +
+               std::to_string(kMaxPictureSide) + "x" + std::to_string(kMaxPictureSide) + " pixels";
+    }
+    Context c;
+    std::string why;
+    EGLConfig config = nullptr;
+    EGLint maxw = 0, maxh = 0;
+    if (!rendererLimits(c, config, maxw, maxh, why)) return why;
+    if (w > maxw || h > maxh) {
+        tooLarge = true;
+        return "size " + std::to_string(w) + "x" + std::to_string(h) + " is more than the renderer draws (at most " +
+               std::to_string(maxw) + "x" + std::to_string(maxh) + " pixels)";
+    }
+    return std::string();
 }

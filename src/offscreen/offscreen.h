@@ -8,6 +8,7 @@
 constexpr int kMaxPictureSide = 8192;
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "surface/surface.h"
@@ -27,12 +28,21 @@ constexpr int kMaxPictureSide = 8192;
 // The view state is left as it was (the projection's record in winx, winy and
 // vp included), and no GL context is current afterwards.
 //
-// The image is written to a new file beside `path` and renamed over it only
-// when complete and on the disk: an existing file is replaced whole or left as
-// it was. Returns 1 when the picture is written. Otherwise prints one line on
-// standard output saying what failed (a size out of range, no off-screen
-// renderer, a file that cannot be written, with the reason) and returns 0.
-int renderPNG(const char *path, int w, int h);
+// The image is written through the replace-whole routine (fileio/replace.h):
+// an existing file is replaced whole or left as it was. Returns true when the
+// picture is written. Otherwise returns false with `why` set to one sentence,
+// no line end, that the caller prints: "cannot draw F: <reason>" (a size out
+// of range, no off-screen renderer) or "cannot write F: <the system's
+// reason>"; nothing is printed here.
+bool renderPNG(const char *path, int w, int h, std::string &why);
+
+// Whether the off-screen renderer draws a w by h picture, asked before any
+// work so that a run does not end with a picture it cannot draw. Returns an
+// empty string when it does; else the reason, with `tooLarge` set when the
+// size is beyond the renderer ("size 5000x100 is more than the renderer draws
+// (at most 4096x4096 pixels)") and clear when no renderer starts. Starts and
+// stops the renderer; draws nothing.
+std::string pictureSizeFault(int w, int h, bool &tooLarge);
 
 // Draws the surface `s` instead of the store's cells, each triangle in its
 // colour (`colour`, one RGB triple from 0 to 1 per triangle), smooth-shaded:
@@ -42,8 +52,10 @@ int renderPNG(const char *path, int w, int h);
 // of the surface's extent, as the reader measures it, seen from `look`
 // (xangle, yangle, zangle, zoom, atX, atY as zorvik-batch --view takes
 // them). The view state, the extent and the projection's record are left as
-// they were. The picture is written, and failures reported, as by renderPNG.
-int renderSurfacePNG(const char *path, int w, int h, const Surface &s,
-                     const std::vector<std::array<float, 3>> &colour, const float look[6]);
+// they were. The picture is written, and a failure told in `why`, as by
+// renderPNG.
+bool renderSurfacePNG(const char *path, int w, int h, const Surface &s,
+                      const std::vector<std::array<float, 3>> &colour, const float look[6],
+                      std::string &why);
 
 #endif

@@ -21,15 +21,23 @@ std::string format(const char *pattern, ...) {
 
 }  // namespace
 
-std::string describeImport(const char *path, const ImportReport &report) {
+std::string describeImport(const char *path, const ImportReport &report,
+                           const std::string &augmented) {
     std::string line = std::string("Imported ") + path + " as " + report.format + ": " +
                        count(report.meshes, "mesh", "meshes") + ", " +
                        count(report.triangles, "triangle", "triangles");
     if (report.polygons > 0) line += " (" + count(report.polygons, "polygon", "polygons") + " cut)";
     if (report.skipped > 0) line += ", " + count(report.skipped, "point or line", "points and lines") + " left out";
     line += ", " + count(report.pointsBefore, "point", "points") + " welded into " +
-            std::to_string(report.pointsAfter) + ".\n";
+            std::to_string(report.pointsAfter) + "; its augmented file is " + augmented + ".\n";
     return line;
+}
+
+std::string describeCentre(const std::array<double, 3> &shift) {
+    // Adding zero prints a zero shift as 0, not -0.
+    return format("Centred: moved by (%g, %g, %g) to put its middle where the view looks; "
+                  "zorvik-prep --no-remesh --keep-position keeps its coordinates.\n",
+                  shift[0] + 0.0, shift[1] + 0.0, shift[2] + 0.0);
 }
 
 std::string describeRepair(const RepairCounts &c) {

@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -228,6 +230,28 @@ bool checkScene(const aiScene *scene, const char *path, long &polygons, std::str
     return true;
 }
 
+// Why a file named .3mf (any case) is no 3MF package, or an empty string: a
+// package is a zip archive, which starts with "PK\3\4".
+std::string notAThreeMfPackage(const char *path) {
+    const std::size_t n = std::strlen(path);
+    if (n < 4 || path[n - 4] != '.' || path[n - 3] != '3' || (path[n - 2] | 0x20) != 'm' ||
+        (path[n - 1] | 0x20) != 'f')
+        return std::string();
+    std::FILE *f = std::fopen(path, "rb");
+    if (f == nullptr) return std::string();
+    char head[64] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (got >= 4 && std::memcmp(head, "PK\3\4", 4) == 0) return std::string();
+    std::size_t k = 0;
+    if (got >= 3 && std::memcmp(head, "\xef\xbb\xbf", 3) == 0) k = 3;
+    while (k < got && (head[k] == ' ' || head[k] == '\t' || head[k] == '\r' || head[k] == '\n')) ++k;
+    const bool xml = k < got && head[k] == '<';
+    return std::string("it is not a 3MF package: a 3MF file is a zip archive holding its model, "
+                       "and this one ") +
+           (xml ? "is plain XML (a model unpacked from its archive?)" : "is no zip archive");
+}
+
 }  // namespace
 
 bool importAssimp(const char *path, Gathered &g, ImportReport &report, std::string &error) {
@@ -245,6 +269,12 @@ bool importAssimp(const char *path, Gathered &g, ImportReport &report, std::stri
             where = real;
             std::free(real);
         }
+    // A 3MF file is a zip archive; assimp says only "Failed to open file" of
+    // one that is not, though the file opened.
+    if (const std::string why = notAThreeMfPackage(path); !why.empty()) {
+        error = fileLine(path, why);
+        return false;
+    }
     const aiScene *scene = importer.ReadFile(where, 0);
     if (scene == nullptr) {
         std::string why = importer.GetErrorString();

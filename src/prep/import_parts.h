@@ -57,14 +57,8 @@ inline std::string fileLine(const char *path, const std::string &what) {
 void weld(const Gathered &g, Surface &out, ImportReport &report);
 
 // polygon.cpp
-// Cuts a planar polygon (corners `c[0..n)` of `points`, n > 3) into n - 2
-// triangles by clipping ears, in the plane across the largest component of
-// its Newell normal, so concave polygons stay inside their outline. Each
-// triangle keeps the polygon's winding. A polygon with no ear left (one that
-// crosses itself, or spans no area) has its rest cut as a fan, and so has a
-// polygon of more than kMaxClipped corners, whose clipping (quadratic to cubic
-// in its corners) could take too long: such polygons are in practice convex
-// caps, for which a fan is right.
+// Cuts a polygon (corners `c[0..n)` of `points`, n > 3) into triangles by the
+// surface's one cut (surface/polygon.h).
 void cutPolygon(const std::vector<FloatPoint> &points, const long *c, std::size_t n,
                 std::vector<std::array<long, 3>> &out);
 

@@ -1,6 +1,7 @@
 #include "prep/load.h"
 
 #include "prep/describe.h"
+#include "prep/prep.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,8 @@ bool loadAnyMesh(std::string &error) {
     Surface s;
     ImportReport report;
     if (!importSurface(filename, s, report, error)) return false;
-    std::printf("%s", describeImport(filename, report).c_str());
+    const std::string nbs = derivedName(filename, DerivedFile::Augmented);
+    std::printf("%s", describeImport(filename, report, nbs).c_str());
     // The repair of zorvik-prep --no-remesh: its default options.
     RepairCounts counts;
     if (!repairSurface(s, RepairOptions{}, counts, error)) {
@@ -28,7 +30,9 @@ bool loadAnyMesh(std::string &error) {
         return false;
     }
     std::printf("%s", describeRepair(counts).c_str());
-    const std::string nbs = derivedName(filename, DerivedFile::AugmentedOfImport);
+    // As zorvik-prep places it: the view looks at the origin, and an object
+    // modelled away from it would show in a corner of the window.
+    std::printf("%s", describeCentre(centreSurface(s)).c_str());
     nbsfile = static_cast<char *>(std::calloc(nbs.size() + 1, 1));
     if (nbsfile == nullptr) {
         error = "Cannot allocate memory for the augmented mesh path.";

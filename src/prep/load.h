@@ -1,8 +1,8 @@
 // Start-up's mesh load for zorvik and zorvik-batch, for every format: a PLY
 // file goes to the reader exactly as before; any other mesh file is imported,
-// repaired as `zorvik-prep --no-remesh --keep-position` does, and loaded into
-// the store, from where start-up goes on as for a PLY file without neighbours
-// and normals.
+// repaired as `zorvik-prep --no-remesh` does (the centre of its bounding box
+// moved to the origin, where the view looks), and loaded into the store, from
+// where start-up goes on as for a PLY file without neighbours and normals.
 #ifndef ZORVIK_PREP_LOAD_H
 #define ZORVIK_PREP_LOAD_H
 
@@ -14,9 +14,9 @@
 
 // Loads the mesh named by `filename` into the store. A file readsAsPly sends
 // to readPLY, with its messages, refusals and status. Any other file is
-// imported and repaired, the lines of describeImport and describeRepair are
-// printed, `nbsfile` is set to derivedName(filename,
-// DerivedFile::AugmentedOfImport) and the surface goes to storeSurface (which
+// imported, repaired and centred, the lines of describeImport, describeRepair
+// and describeCentre are printed, `nbsfile` is set to derivedName(filename,
+// DerivedFile::Augmented) and the surface goes to storeSurface (which
 // prints the counts, and ends the process as readPLY does on a surface the
 // store cannot hold). A file that cannot be imported, or that repair leaves
 // without a triangle, returns false with `error` set to one line (no line

@@ -10,12 +10,14 @@
 #include <future>
 #include <vector>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
 #include "bands/bands.h"
+#include "fileio/targets.h"
 #include "mesh/derive.h"
 #include "mesh/store.h"
 #include "mesh/surface_store.h"
@@ -574,8 +576,11 @@ int main(int argc, char **argv) {
                number(kDefaultCells) +
                " cells, or more for an object whose area is large for its size (see --cells). "
                "Status: 0 when the file is written; 1 when the input cannot be read, holds no "
-               "triangles, is empty after repair, or the output cannot be written (one line says "
-               "what, nothing is written); 2 for a bad command line.");
+               "triangles, is empty after repair, or the output cannot be written after all (a "
+               "full disk; one line says what, nothing is written); 2 for a bad command line, an "
+               "output that cannot be written where it is named, or an output that is the input "
+               "or the parameter file (by any name). On standard error each phase is named as it "
+               "starts (on a terminal: a progress line).");
 
     try {
         app.parse(argc, argv);
@@ -589,5 +594,23 @@ int main(int argc, char **argv) {
         std::printf("zorvik-prep: %s\n%s\n", fault.empty() ? e.what() : fault.c_str(), kUsage);
         return 2;
     }
+
+    // The output, checked before any work: it can be written where it is
+    // named, and it is not the input or the parameter file by any name.
+    const std::string output = set.output.empty() ? preparedName(set.input) : set.output;
+    const char *asked = set.output.empty() ? "the output" : "-o";
+    if (const std::string why = cannotWriteFile(output); !why.empty()) {
+        std::printf("zorvik-prep: cannot write %s %s: %s\n", asked, output.c_str(), why.c_str());
+        return 2;
+    }
+    std::vector<NamedFile> inputs{{"the input", set.input}};
+    if (!set.paramFile.empty()) inputs.push_back({"the parameter file", set.paramFile});
+    if (const std::string clash = sameFileFault(inputs, {{asked, output}}); !clash.empty()) {
+        std::printf("zorvik-prep: %s; name another file to write\n", clash.c_str());
+        return 2;
+    }
+    // A large preparation runs for minutes: a log shows each phase as it
+    // starts.
+    PhaseProgress::namePhasesWhenNotTerminal("zorvik-prep");
     return prepare(set);
 }

@@ -30,9 +30,22 @@ void ProgressLine::erase() {
     drawn_ = false;
 }
 
+namespace {
+
+const char *phaseProgram = nullptr;
+
+}  // namespace
+
+void PhaseProgress::namePhasesWhenNotTerminal(const char *program) { phaseProgram = program; }
+
 PhaseProgress::PhaseProgress(const char *phase)
     : phase_(phase), start_(std::chrono::steady_clock::now()) {
-    if (isatty(STDERR_FILENO) == 1) thread_ = std::thread([this] { run(); });
+    if (isatty(STDERR_FILENO) == 1) {
+        thread_ = std::thread([this] { run(); });
+    } else if (phaseProgram != nullptr) {
+        std::fprintf(stderr, "%s: %s...\n", phaseProgram, phase);
+        std::fflush(stderr);
+    }
 }
 
 PhaseProgress::~PhaseProgress() {

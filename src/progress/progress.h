@@ -43,6 +43,12 @@ private:
 // a thread of its own until the phase object is destroyed.
 class PhaseProgress {
 public:
+    // When standard error is not a terminal (a log file, a pipe), a program
+    // whose phases can run for minutes names each on standard error as it
+    // starts instead, "<program>: <phase>...", so that a long run is not
+    // silent. Off until a program turns it on (a pipe sees nothing by default).
+    static void namePhasesWhenNotTerminal(const char *program);
+
     explicit PhaseProgress(const char *phase);
     ~PhaseProgress();
     PhaseProgress(const PhaseProgress &) = delete;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "fileio/replace.h"
+#include "fileio/targets.h"
 #include "mesh/store.h"
 #include "rd/rd.h"
 
@@ -70,6 +71,17 @@ void outputConc() {
         c = std::getchar();
     }
     if (c != EOF) std::ungetc(c, stdin);
+
+    // The mesh of the run, or its augmented file, is never written over.
+    const char *mesh = nullptr;
+    if (!unopenable && filename != nullptr && sameFile(name, filename))
+        mesh = "the mesh";
+    else if (!unopenable && nbsfile != nullptr && sameFile(name, nbsfile))
+        mesh = "the augmented mesh file";
+    if (mesh != nullptr) {
+        std::printf("Not exported: %s is %s of this run; name another file.\n", name.c_str(), mesh);
+        return;
+    }
 
     WholeStream d;
     if (unopenable || !openWholeStream(name.c_str(), d)) {

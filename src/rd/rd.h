@@ -39,7 +39,10 @@ void updateConc();
 // Asks for a file name on the console (the next whitespace-delimited word of
 // standard input, of any length; what follows it stays for the next read) and
 // writes the mesh path and every cell's level ("%f") to it. An existing file
-// is replaced whole or left as it was. End of input before a name: one line
+// is replaced whole or left as it was. A name that is the same file as the
+// mesh (`filename`) or the augmented mesh file (`nbsfile`), by any spelling or
+// link, writes nothing and says so on one line: "Not exported: <name> is the
+// mesh of this run; name another file." End of input before a name: one line
 // saying nothing was exported. A write or close error is reported on the line
 // that would end with "Done".
 void outputConc();

@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "fileio/targets.h"
 #include "meshio/scene.h"
 #include "offscreen/offscreen.h"
 #include "progress/progress.h"
@@ -115,13 +116,6 @@ bool parseView(const std::string &text, float *values) {
         }
     }
     return *c == '\0';
-}
-
-// Whether two names lead to one existing file.
-bool sameFile(const std::string &a, const std::string &b) {
-    struct stat x, y;
-    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
-           x.st_ino == y.st_ino;
 }
 
 double fileMB(const std::string &path) {
@@ -303,8 +297,9 @@ int shape(const Settings &set, MeshFormat format) {
             colour[t] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
         }
         const Clock::time_point t = Clock::now();
-        if (!renderSurfacePNG(set.picture.c_str(), set.width, set.height, *drawn, colour, set.look))
-            return 1;
+        if (!renderSurfacePNG(set.picture.c_str(), set.width, set.height, *drawn, colour,
+                              set.look, error))
+            return refuse(error);
         pictureSeconds = since(t);
         add("Picture:   %s (%dx%d)\n", set.picture.c_str(), set.width, set.height);
     }
@@ -467,19 +462,27 @@ int main(int argc, char **argv) {
         return badCommandLine("the view " + set.view +
                               " is not six numbers <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>");
 
-    // Nothing the user had is lost: no file written may be an input, and no
-    // two written files may be one.
-    std::vector<std::string> written = outputFiles(set, format);
-    if (!set.picture.empty()) written.push_back(set.picture);
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        for (const std::string *input : {&set.mesh, &set.pattern})
-            if (sameFile(written[i], *input) || written[i] == *input)
-                return badCommandLine(written[i] + " is the input " + *input +
-                                      ": name another file to write");
-        for (std::size_t j = i + 1; j < written.size(); ++j)
-            if (sameFile(written[i], written[j]) || written[i] == written[j])
-                return badCommandLine(written[i] + " and " + written[j] +
-                                      " are one file: name two files");
+    // Nothing the user had is lost, and nothing is found at the end: every
+    // file written can be written where it is named, none is an input by any
+    // name, and no two are one file.
+    std::vector<NamedFile> written;
+    for (const std::string &f : outputFiles(set, format))
+        written.push_back({f == set.output                ? "-o"
+                           : set.mode == Mode::Split ? "the output"
+                                                     : "the companion file",
+                           f});
+    if (!set.picture.empty()) written.push_back({"--png", set.picture});
+    for (const NamedFile &w : written)
+        if (const std::string why = cannotWriteFile(w.path); !why.empty())
+            return badCommandLine("cannot write " + w.what + " " + w.path + ": " + why);
+    const std::string clash =
+        sameFileFault({{"the mesh", set.mesh}, {"the pattern", set.pattern}}, written);
+    if (!clash.empty()) return badCommandLine(clash + ": name another file to write");
+    if (!set.picture.empty()) {
+        bool tooLarge = false;
+        const std::string why = pictureSizeFault(set.width, set.height, tooLarge);
+        if (tooLarge) return badCommandLine("the picture " + why);
+        if (!why.empty()) return refuse("cannot draw " + set.picture + ": " + why);
     }
     return shape(set, format);
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -17,7 +18,9 @@
 
 #include "child/child.h"
 #include "fileio/replace.h"
+#include "fileio/targets.h"
 #include "meshio/names.h"
+#include "offscreen/offscreen.h"
 #include "rd/paramfile.h"
 #include "sweep/sweep.h"
 
@@ -59,6 +62,16 @@ bool baseParameters(const std::string &path, float base[5]) {
     return true;
 }
 
+// The mesh as a file, whatever the spelling of its path (./big.ply,
+// ../x/big.ply, a link): its real path, or the path as given when it has none.
+std::string realMesh(const std::string &mesh) {
+    char *real = realpath(mesh.c_str(), nullptr);
+    if (real == nullptr) return mesh;
+    const std::string path = real;
+    std::free(real);
+    return path;
+}
+
 // What makes two sweeps the same: every setting that changes a run's files.
 std::string describe(const SweepOptions &o, const std::string &mesh, const float base[5]) {
     std::string d = "mesh\t" + mesh + "\nsteps\t" + std::to_string(o.steps) + "\ninitiators\t";
@@ -71,6 +84,87 @@ std::string describe(const SweepOptions &o, const std::string &mesh, const float
     return d + "\n";
 }
 
+// The first setting in which two descriptions differ, in the words of the
+// command line: "-n 300 there, -n 3000 here". Empty when none is found (a
+// sweep.txt that is not one of ours).
+std::string differingSetting(const std::string &there, const std::string &here) {
+    auto lines = [](const std::string &text) {
+        std::vector<std::pair<std::string, std::string>> out;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(at, end - at);
+            const std::size_t tab = line.find('\t');
+            out.emplace_back(line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1));
+            at = end + 1;
+        }
+        return out;
+    };
+    auto trimmed = [](std::string v) {
+        while (!v.empty() && v.back() == ' ') v.pop_back();
+        return v;
+    };
+    auto shown = [&trimmed](const std::string &key, const std::string &value) -> std::string {
+        const std::string v = trimmed(value);
+        if (key == "mesh") return "the mesh " + v;
+        if (key == "steps") return "-n " + v;
+        if (key == "size") return "--size " + v;
+        if (key == "view") return v.empty() ? "the default view" : "--view " + v;
+        if (key == "vary") return "--vary " + v;
+        if (key == "parameters") return "the parameters not varied " + v;
+        if (key == "initiators") {
+            if (v.empty()) return "no -i";
+            std::string r;
+            for (std::size_t a = 0, b; a < v.size(); a = b + 1) {
+                b = v.find(' ', a);
+                if (b == std::string::npos) b = v.size();
+                r += (r.empty() ? "-i " : " -i ") + v.substr(a, b - a);
+            }
+            return r;
+        }
+        return key + " " + v;
+    };
+    const auto a = lines(there), b = lines(here);
+    for (std::size_t k = 0; k < std::max(a.size(), b.size()); ++k) {
+        const std::pair<std::string, std::string> none{"", ""};
+        const auto &x = k < a.size() ? a[k] : none, &y = k < b.size() ? b[k] : none;
+        if (x == y) continue;
+        if (!x.first.empty() && x.first != y.first && y.first != "vary" && x.first != "vary")
+            return std::string();
+        const std::string key = x.first.empty() ? y.first : x.first;
+        const std::string thereText = x.first.empty() ? "no second --vary" : shown(key, x.second);
+        const std::string hereText = y.first.empty() ? "no second --vary" : shown(key, y.second);
+        return thereText + " there, " + hereText + " here";
+    }
+    return std::string();
+}
+
+// The hidden fresh files a sweep leaves while it writes (removed by
+// removeLeftovers when a start finds them).
+const char *const kLeftovers[] = {".run-", ".results.tsv.", ".sheet.png.", ".mesh", ".sweep-",
+                                  ".sweep.txt."};
+
+bool leftoverName(const std::string &name) {
+    for (const char *p : kLeftovers)
+        if (name.rfind(p, 0) == 0) return true;
+    return false;
+}
+
+// The first file of `folder` (in name order) but a sweep's hidden leftovers,
+// or empty.
+std::string foreignFile(const std::string &folder) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (dirent *e = readdir(d)) names.emplace_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string &n : names)
+        if (n != "." && n != ".." && !leftoverName(n)) return n;
+    return std::string();
+}
+
 // Removes the fresh files an interrupted sweep, or its runs, left beside the
 // files they were writing (hidden names from tempBeside), and the hosts
 // path's working files.
@@ -80,8 +174,7 @@ void removeLeftovers(const std::string &folder) {
     std::vector<std::string> names;
     while (dirent *e = readdir(d)) {
         const std::string n = e->d_name;
-        for (const char *p : {".run-", ".results.tsv.", ".sheet.png.", ".mesh", ".sweep-"})
-            if (n.rfind(p, 0) == 0) names.push_back(n);
+        if (leftoverName(n)) names.push_back(n);
     }
     closedir(d);
     for (const std::string &n : names) {
@@ -123,12 +216,17 @@ int runOnce(const std::string &batch, const std::vector<std::string> &args, std:
 // and no two runs ever write it. Returns the path, or an empty string after
 // printing one line; `status` is then 1, or 2 when zorvik-batch refused the
 // command line (an initiator cell beyond the mesh).
-std::string augmentedMesh(const std::string &batch, const SweepOptions &o,
-                          const std::string &mesh, const std::string &folder, int &status) {
+// The link to the mesh in the folder, named with the mesh's extension (so
+// that zorvik-batch reads it as the mesh's format).
+std::string meshLink(const std::string &mesh, const std::string &folder) {
     const std::string base = mesh.substr(mesh.rfind('/') + 1);
     const std::size_t dot = base.rfind('.');
-    const std::string link =
-        folder + "/mesh" + (dot != std::string::npos && dot > 0 ? base.substr(dot) : ".ply");
+    return folder + "/mesh" + (dot != std::string::npos && dot > 0 ? base.substr(dot) : ".ply");
+}
+
+std::string augmentedMesh(const std::string &batch, const SweepOptions &o,
+                          const std::string &mesh, const std::string &folder, int &status) {
+    const std::string link = meshLink(mesh, folder);
     unlink(link.c_str());
     if (symlink(mesh.c_str(), link.c_str()) != 0) {
         std::printf("zorvik-sweep: cannot write in the folder %s: %s\n", folder.c_str(),
@@ -148,6 +246,18 @@ std::string augmentedMesh(const std::string &batch, const SweepOptions &o,
     std::string output, errors;
     const int rc = runOnce(batch, args, output, errors);
     unlink(link.c_str());
+    if (rc == 2) {
+        // A command line zorvik-batch refused once it knew the mesh (an
+        // initiator cell beyond its cells): the sweep's command line is at
+        // fault, not the mesh.
+        std::string why = lastLine(output);
+        const std::string head = "zorvik-batch: ", tail = "; usage: ";
+        if (why.rfind(head, 0) == 0) why = why.substr(head.size());
+        if (const std::size_t at = why.find(tail); at != std::string::npos) why.resize(at);
+        std::printf("zorvik-sweep: %s; see zorvik-sweep --help\n", why.c_str());
+        status = 2;
+        return std::string();
+    }
     if (rc != 0) {
         // zorvik-batch names the link; the user knows the mesh by its own path.
         std::string why = lastLine(output);
@@ -155,7 +265,7 @@ std::string augmentedMesh(const std::string &batch, const SweepOptions &o,
         for (std::size_t at; (at = why.find(link)) != std::string::npos;)
             why.replace(at, link.size(), o.mesh);
         std::printf("zorvik-sweep: the mesh %s cannot be used: %s\n", o.mesh.c_str(), why.c_str());
-        status = rc == 2 ? 2 : 1;
+        status = 1;
         return std::string();
     }
     if (exists(derived)) return derived;
@@ -174,6 +284,21 @@ int runSweep(int argc, char **argv) {
     SweepOptions o;
     const int parsed = parseSweepOptions(argc, argv, o);
     if (parsed >= 0) return parsed;
+
+    // Every run draws a picture: a size the renderer cannot draw would fail
+    // them all.
+    int width = 0, height = 0;
+    std::sscanf(o.size.c_str(), "%dx%d", &width, &height);
+    bool tooLarge = false;
+    if (const std::string why = pictureSizeFault(width, height, tooLarge); !why.empty()) {
+        if (tooLarge) {
+            std::printf("zorvik-sweep: --size %s: the picture %s; see zorvik-sweep --help\n",
+                        o.size.c_str(), why.c_str());
+            return 2;
+        }
+        std::printf("zorvik-sweep: the runs cannot draw their pictures: %s\n", why.c_str());
+        return 1;
+    }
 
     float base[5];
     if (!baseParameters(o.params, base)) return 1;
@@ -229,22 +354,53 @@ int runSweep(int argc, char **argv) {
     }
 
     // A folder holds one sweep: its settings are kept in sweep.txt, and a
-    // start with other settings would mix two sweeps' files.
-    const std::string description = describe(o, mesh, base);
+    // start with other settings would mix two sweeps' files. A folder without
+    // one holds none of the user's files either: the sweep would write over
+    // a results.tsv or run-0.png of theirs.
+    const std::string description = describe(o, realMesh(mesh), base);
     const std::string record = folder + "/sweep.txt";
     bool had = false;
     const std::string before = readFile(record, &had);
     if (had && before != description) {
-        std::printf("zorvik-sweep: the folder %s holds another sweep (see its sweep.txt); "
-                    "give another folder\n",
-                    o.folder.c_str());
+        const std::string setting = differingSetting(before, description);
+        std::printf("zorvik-sweep: the folder %s holds another sweep (%s); give another folder\n",
+                    o.folder.c_str(), setting.empty() ? "see its sweep.txt" : setting.c_str());
         return 1;
+    }
+    if (!had) {
+        const std::string foreign = foreignFile(folder);
+        if (!foreign.empty()) {
+            std::printf("zorvik-sweep: the folder %s holds %s and no sweep.txt: it is not a "
+                        "sweep's folder, and the sweep would write over its files; give an empty "
+                        "or a new folder\n",
+                        o.folder.c_str(), foreign.c_str());
+            return 1;
+        }
+    }
+
+    // Nothing the sweep writes may be one of its inputs.
+    const std::vector<RunSpec> runs = gridRuns(o, base);
+    {
+        std::vector<NamedFile> inputs{{"the mesh", o.mesh}};
+        if (!o.params.empty()) inputs.push_back({"the parameter file -p", o.params});
+        if (!o.hosts.empty()) inputs.push_back({"the ssh login file --hosts", o.hosts});
+        const std::string link = meshLink(mesh, folder);
+        std::vector<NamedFile> outputs{{"the sweep's link to its mesh", link}};
+        if (writesAugmented(mesh.c_str()))
+            outputs.push_back({"the sweep's augmented mesh", augmentedName(link.c_str())});
+        for (const char *n : {"sweep.txt", "results.tsv", "sheet.png"})
+            outputs.push_back({"the sweep's", folder + "/" + n});
+        for (const RunSpec &r : runs)
+            for (const char *ext : {".params", ".png", ".pattern", ".log"})
+                outputs.push_back({"the run's", folder + "/" + r.name + ext});
+        const std::string clash = sameFileFault(inputs, outputs);
+        if (!clash.empty()) {
+            std::printf("zorvik-sweep: %s; name another folder\n", clash.c_str());
+            return 2;
+        }
     }
     removeLeftovers(folder);
 
-    int status = 0;
-    const std::string runMesh = augmentedMesh(batch, o, mesh, folder, status);
-    if (runMesh.empty()) return giveUp(status);
     if (!had) {
         const int err = writeWhole(record, description);
         if (err != 0) {
@@ -252,10 +408,15 @@ int runSweep(int argc, char **argv) {
             return giveUp(1);
         }
     }
+    int status = 0;
+    const std::string runMesh = augmentedMesh(batch, o, mesh, folder, status);
+    if (runMesh.empty()) {
+        if (!had) unlink(record.c_str());
+        return giveUp(status);
+    }
 
     // The runs still to do: those without a complete log from a run of the
     // same parameters.
-    const std::vector<RunSpec> runs = gridRuns(o, base);
     std::vector<RunResult> results(runs.size());
     std::vector<int> todo;
     for (std::size_t k = 0; k < runs.size(); ++k) {

@@ -136,6 +136,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {"non-manifold edges", "3"},
                    {"result", "cannot be simulated: non-manifold edges: 3"}},
                   1},
+        // A cube of six four-cornered faces: each cut in two, the cube closed
+        // (a reader that kept three corners of each would leave six holes).
+        CheckCase{"quads",
+                  {{"vertices", "8"},
+                   {"cells", "12"},
+                   {"components", "1"},
+                   {"boundary edges", "0 (0 cells get no-flux self slots)"},
+                   {"non-manifold edges", "0"},
+                   {"degenerate cells", "0"},
+                   {"result", "can be simulated"}},
+                  0},
         // Neighbours from the file, weights derived from their shared edges.
         CheckCase{"neighbours_no_weights",
                   {{"cells", "4"},

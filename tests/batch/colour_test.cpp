@@ -130,12 +130,12 @@ TEST(ColouredPly, UnwritablePlaceIsOneLine) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(writeColouredPly(path.c_str(), nullptr, 0));
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Error writing to file " + path + ": No such file or directory.\n");
+    EXPECT_EQ(out, "zorvik-batch: cannot write " + path + ": No such file or directory\n");
     EXPECT_TRUE(dirEntries(dir).empty());
 }
 
-// A target that cannot be replaced (a folder holding a file): the complete
-// copy written beside it is removed again and the target is left as it was.
+// A target that cannot be replaced (a folder holding a file): refused, the
+// folder left as it was, no copy beside it.
 TEST(ColouredPly, TargetThatCannotBeReplacedIsLeftAlone) {
     const float levels[4] = {0, 1, 3, 4};
     tetraStore(levels);
@@ -146,7 +146,7 @@ TEST(ColouredPly, TargetThatCannotBeReplacedIsLeftAlone) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(writeColouredPly(path.c_str(), nullptr, 0));
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.rfind("Error writing to file " + path + ": ", 0), 0u) << out;
+    EXPECT_EQ(out, "zorvik-batch: cannot write " + path + ": Is a directory\n");
     EXPECT_EQ(dirEntries(dir), std::vector<std::string>{"c.ply"});
     EXPECT_EQ(testproc::slurp(path + "/keep.txt"), "kept");
 }

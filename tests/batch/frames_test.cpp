@@ -154,10 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "zorvik-batch: the frame folder \"\" is empty; name a folder"},
         BadCase{"with_check", {"torus.ply", "--check", "--frames", "f"}, 2,
                 "zorvik-batch: --check only reads the mesh; it takes no --frames"},
-        BadCase{"folder_unmakeable", {"torus.ply", "-n", "3", "--frames", "torus.ply/f"}, 1,
-                "Cannot make the frame folder torus.ply/f: Not a directory."},
-        BadCase{"folder_is_a_file", {"torus.ply", "-n", "3", "--frames", "torus.ply"}, 1,
-                "The frame folder torus.ply is not a folder."}),
+        // Checked before any work, as a bad command line.
+        BadCase{"folder_unmakeable", {"torus.ply", "-n", "3", "--frames", "torus.ply/f"}, 2,
+                "zorvik-batch: cannot write the frames into --frames \"torus.ply/f\": Not a "
+                "directory; usage: "},
+        BadCase{"folder_is_a_file", {"torus.ply", "-n", "3", "--frames", "torus.ply"}, 2,
+                "zorvik-batch: cannot write the frames into --frames \"torus.ply\": it is not a "
+                "folder; usage: "}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

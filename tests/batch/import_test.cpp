@@ -116,47 +116,55 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Imported{"StlBinary", {"cube_binary.stl"},
                  "Imported cube_binary.stl as STL: 1 mesh, 12 triangles, 36 points welded into "
-                 "8.\n" + kClean,
-                 8, 12, "cube_binary_nbs.ply"},
+                 "8; its augmented file is cube_binary.stl_nbs.ply.\n" + kClean +
+                 "Centred: moved by (-0.5, -0.5, -0.5) to put its middle where the view looks; "
+                 "zorvik-prep --no-remesh --keep-position keeps its coordinates.\n",
+                 8, 12, "cube_binary.stl_nbs.ply"},
         Imported{"ObjSeams", {"seams.obj"},
                  "Imported seams.obj as OBJ: 3 meshes, 16 triangles (6 polygons cut), 36 points "
-                 "welded into 12.\n" + kClean,
-                 12, 16, "seams_nbs.ply"},
-        // The extension is five characters long.
+                 "welded into 12; its augmented file is seams.obj_nbs.ply.\n" + kClean +
+                 "Centred: moved by (-1.5, -0.5, -0.5) to put its middle where the view looks; "
+                 "zorvik-prep --no-remesh --keep-position keeps its coordinates.\n",
+                 12, 16, "seams.obj_nbs.ply"},
+        // Modelled away from the origin: moved to it, as zorvik-prep moves it.
         Imported{"GltfWithBuffer", {"two_meshes.gltf", "two_meshes.bin"},
                  "Imported two_meshes.gltf as glTF 2.0: 2 meshes, 16 triangles, 28 points welded "
-                 "into 12.\n" + kClean,
-                 12, 16, "two_meshes_nbs.ply"},
+                 "into 12; its augmented file is two_meshes.gltf_nbs.ply.\n" + kClean +
+                 "Centred: moved by (-5.5, -1, -3.5) to put its middle where the view looks; "
+                 "zorvik-prep --no-remesh --keep-position keeps its coordinates.\n",
+                 12, 16, "two_meshes.gltf_nbs.ply"},
         Imported{"Collada", {"cube_placed.dae"},
                  "Imported cube_placed.dae as Collada: 1 mesh, 12 triangles (6 polygons cut), 24 "
-                 "points welded into 8.\n" + kClean,
-                 8, 12, "cube_placed_nbs.ply"},
+                 "points welded into 8; its augmented file is cube_placed.dae_nbs.ply.\n" +
+                     kClean + "Centred: moved by (-1.5, 2.5, -1.5) to put its middle where the view looks; "
+                 "zorvik-prep --no-remesh --keep-position keeps its coordinates.\n",
+                 8, 12, "cube_placed.dae_nbs.ply"},
         // One triangle turned, one twice, one with a corner named twice.
         Imported{"StlNeedingRepair", {"cube_repair.stl"},
                  "Imported cube_repair.stl as STL: 1 mesh, 14 triangles, 42 points welded into "
-                 "8.\nRepair: dropped 1 triangle with a repeated corner; dropped 1 duplicate "
-                 "triangle; turned 1 triangle.\n",
-                 8, 12, "cube_repair_nbs.ply"}),
+                 "8; its augmented file is cube_repair.stl_nbs.ply.\nRepair: dropped 1 triangle "
+                 "with a repeated corner; dropped 1 duplicate triangle; turned 1 triangle.\n" +
+                     std::string("Centred: moved by (-0.5, -0.5, -0.5) to put its middle where the view looks; "
+                 "zorvik-prep --no-remesh --keep-position keeps its coordinates.\n"),
+                 8, 12, "cube_repair.stl_nbs.ply"}),
     [](const testing::TestParamInfo<Imported> &c) { return std::string(c.param.name); });
 
 class SameAsPrep : public testing::TestWithParam<const char *> {};
 
-// Opening a file directly is opening what zorvik-prep --no-remesh
-// --keep-position makes of it: the same augmented file, the same pattern.
+// Opening a file directly is opening what zorvik-prep --no-remesh makes of
+// it (repaired and centred): the same augmented file, the same pattern.
 TEST_P(SameAsPrep, DirectImportEqualsThePreparedFile) {
     const std::string mesh = GetParam();
-    const std::string stem = mesh.substr(0, mesh.find('.'));
     const std::string dir = testproc::tempDir();
     copyIn(dir, mesh);
     std::string out, err;
-    ASSERT_EQ(testproc::run({ZORVIK_PREP, mesh, "--no-remesh", "--keep-position", "-o",
-                             "prepared.ply"},
+    ASSERT_EQ(testproc::run({ZORVIK_PREP, mesh, "--no-remesh", "-o", "prepared.ply"},
                             "", out, err, dir, 120),
               0)
         << out << err;
     ASSERT_EQ(runBatch({mesh, "-n", "40", "-e", "direct.txt"}, dir, out), 0) << out;
     ASSERT_EQ(runBatch({"prepared.ply", "-n", "40", "-e", "prepared.txt"}, dir, out), 0) << out;
-    const std::string augmented = testproc::slurp(dir + "/" + stem + "_nbs.ply");
+    const std::string augmented = testproc::slurp(dir + "/" + mesh + "_nbs.ply");
     EXPECT_FALSE(augmented.empty());
     EXPECT_EQ(augmented, testproc::slurp(dir + "/prepared_nbs.ply"));
     EXPECT_EQ(levels(dir + "/direct.txt"), levels(dir + "/prepared.txt"));
@@ -166,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, SameAsPrep,
                          testing::Values("seams.obj", "cube_repair.stl", "two_meshes.glb"));
 
 // PLY content under another name goes to the reader: its messages, and the
-// augmented file named by its rule (the last four characters dropped).
+// augmented file named by its rule (a name not ending in .ply kept whole).
 TEST(ImportDecision, PlyContentIsReadAsPly) {
     const std::string dir = testproc::tempDir();
     copyIn(dir, "tetra_ply_content.stl");
@@ -174,7 +182,7 @@ TEST(ImportDecision, PlyContentIsReadAsPly) {
     ASSERT_EQ(runBatch({"tetra_ply_content.stl", "-n", "1"}, dir, out), 0) << out;
     EXPECT_EQ(out.substr(0, out.find("Initialisation done.\n") + 21),
               "tetra_ply_content.stl\n" + kDefaults +
-                  derived(4, 4, "tetra_ply_content_nbs.ply"));
+                  derived(4, 4, "tetra_ply_content.stl_nbs.ply"));
 }
 
 struct Refused {
@@ -218,6 +226,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error in truncated.stl: it cannot be read as a mesh: ", true},
         Refused{"ThreeMfWithoutItsModel", "no_model.3mf", "no_model.3mf",
                 "Error in no_model.3mf: it cannot be read as a mesh: ", true},
+        // A 3MF file is a zip archive: plain XML under that name is said to be
+        // so, not "Failed to open file".
+        Refused{"ThreeMfOfPlainXml", "cube_placed.dae", "part.3mf",
+                "Error in part.3mf: it is not a 3MF package: a 3MF file is a zip archive holding "
+                "its model, and this one is plain XML (a model unpacked from its archive?).\n",
+                false},
         // The reader of the format crashes on it: still one line, status 1.
         Refused{"CrashesAssimp", "breaks_assimp.off", "breaks_assimp.off",
                 "Error in breaks_assimp.off: it cannot be read as a mesh: assimp's reader broke "

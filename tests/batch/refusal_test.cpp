@@ -4,6 +4,8 @@
 // the files a case names may be new).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <map>
 #include <regex>
 #include <string>
@@ -37,7 +39,11 @@ class Refused : public ::testing::TestWithParam<Refusal> {};
 TEST_P(Refused, StatusLineAndFilesAsTheyWere) {
     const Refusal &c = GetParam();
     const std::string dir = testproc::tempDir();
-    for (const auto &[name, text] : c.files) writeText(dir + "/" + name, text);
+    for (const auto &[name, text] : c.files) {
+        if (const std::size_t slash = name.find('/'); slash != std::string::npos)
+            mkdir((dir + "/" + name.substr(0, slash)).c_str(), 0755);
+        writeText(dir + "/" + name, text);
+    }
     std::string out;
     EXPECT_EQ(runBatch(c.args, dir, out), c.status) << out;
     std::string last;
@@ -77,7 +83,59 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"check_no_finite_start",
                 {{"m.ply", fixture("closed.ply")}, {"zero.txt", "0 0 0 0 0\n"}},
                 {"m.ply", "-p", "zero.txt", "--check"}, 1,
-                "  result +cannot be simulated: no finite start with these parameters", {}}),
+                "  result +cannot be simulated: no finite start with these parameters", {}},
+
+        // ---- Outputs checked before any work: status 2, nothing written ----
+        // An output that is an input, by another spelling.
+        Refusal{"ply_is_the_mesh", {{"m.ply", fixture("closed.ply")}}, {"m.ply", "-n", "5", "--ply", "./m.ply"},
+                2, "zorvik-batch: --ply \\./m\\.ply is the mesh m\\.ply; name another file to write; usage: .*", {}},
+        Refusal{"pattern_is_the_parameter_file",
+                {{"m.ply", fixture("closed.ply")}, {"p.txt", "0.04 0.06 0.04 0.05 0.2\n"}},
+                {"m.ply", "-p", "p.txt", "-n", "5", "-e", "./p.txt"}, 2,
+                "zorvik-batch: -e \\./p\\.txt is the parameter file p\\.txt; .*", {}},
+        // The augmented file the start-up is about to write.
+        Refusal{"pattern_is_the_augmented_file", {{"m.ply", fixture("closed.ply")}},
+                {"m.ply", "-n", "5", "-e", "m_nbs.ply"}, 2,
+                "zorvik-batch: -e m_nbs\\.ply and the augmented mesh file m_nbs\\.ply are one file; .*", {}},
+        Refusal{"two_outputs_one_file", {{"m.ply", fixture("closed.ply")}},
+                {"m.ply", "-n", "5", "-e", "a.png", "--png", "./a.png"}, 2,
+                "zorvik-batch: -e a\\.png and --png \\./a\\.png are one file; .*", {}},
+        // Outputs that cannot be written where they are named.
+        Refusal{"pattern_name_empty", {{"m.ply", fixture("closed.ply")}}, {"m.ply", "-n", "5", "-e", ""},
+                2, "zorvik-batch: cannot write -e \"\": the name is empty; usage: .*", {}},
+        Refusal{"pattern_in_missing_folder", {{"m.ply", fixture("closed.ply")}},
+                {"m.ply", "-n", "5", "-e", "nodir/x.pat"}, 2,
+                "zorvik-batch: cannot write -e \"nodir/x\\.pat\": the folder nodir does not exist; usage: .*", {}},
+        Refusal{"pattern_is_a_folder", {{"m.ply", fixture("closed.ply")}}, {"m.ply", "-n", "5", "-e", "."},
+                2, "zorvik-batch: cannot write -e \"\\.\": it is a folder; usage: .*", {}},
+        // Within the sizes the command line takes, beyond what this machine's
+        // off-screen renderer draws: refused before the steps, not after.
+        Refusal{"picture_too_large", {{"m.ply", fixture("closed.ply")}},
+                {"m.ply", "-n", "5", "--png", "p.png", "--size", "8192x100"}, 2,
+                "zorvik-batch: the picture size 8192x100 is more than the renderer draws \\(at "
+                "most [0-9]+x[0-9]+ pixels\\); usage: .*",
+                {}},
+        // A frame folder of a longer run: its frames and this run's would not
+        // make one time-lapse.
+        Refusal{"frames_of_another_run",
+                {{"m.ply", fixture("closed.ply")}, {"f/frame-0050.png", "an earlier frame"}},
+                {"m.ply", "-n", "50", "--frames", "f"}, 2,
+                "zorvik-batch: the frame folder f holds frame-0050\\.png, a frame of another run "
+                "\\(this run writes frame-00\\.png to frame-50\\.png\\); empty it or name another "
+                "folder; usage: .*",
+                {"f"}},
+        // One cell held twice.
+        Refusal{"initiator_twice", {{"m.ply", fixture("closed.ply")}},
+                {"m.ply", "-n", "5", "-i", "0:white", "-i", "0:black"}, 2,
+                "zorvik-batch: the initiator cell 0 is given twice \\(-i 0:white and -i 0:black\\); a "
+                "cell is held once; usage: .*",
+                {}},
+        // A mesh whose name does not end in .ply keeps its whole name for its
+        // augmented file: the augmented file of torus.ply beside it stays.
+        Refusal{"name_without_ply_keeps_its_neighbours_file",
+                {{"torus.ply", fixture("closed.ply")}, {"torus_nbs.ply", "the augmented file of torus.ply"},
+                 {"torusscan", fixture("closed.ply")}},
+                {"torusscan", "-n", "0"}, 0, "0 steps done\\.", {"torusscan_nbs.ply"}}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

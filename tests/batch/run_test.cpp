@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -344,18 +345,24 @@ TEST(BatchPicture, DrawnWithoutADisplayAtTheAskedSizeAndView) {
     EXPECT_EQ(pngSize(testproc::slurp(dir + "/default.png")), std::make_pair(250u, 250u));
 }
 
-// A picture that cannot be written is one line and status 1.
-TEST(BatchPicture, UnwritablePlaceIsStatus1) {
+// A picture that cannot be written after all (a full device: the check
+// before the run finds a device it may write) is one line and status 1, and
+// the device stays a device.
+TEST(BatchPicture, FailedWriteIsStatus1AndTheDeviceStays) {
+    struct stat st;
+    if (stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full";
     const std::string dir = testproc::tempDir();
     writeTorus(dir + "/torus.ply", 12, 8);
     std::string out, err;
     EXPECT_EQ(testproc::run({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", kBatch, "torus.ply",
-                             "--png", "no/such/folder/p.png"},
+                             "-n", "2", "--png", "/dev/full"},
                             "", out, err, dir, 120),
               1)
         << out << err;
-    EXPECT_EQ(lines(out).back().rfind("Error writing to file no/such/folder/p.png: ", 0), 0u)
+    EXPECT_EQ(lines(out).back(), "zorvik-batch: cannot write /dev/full: No space left on device")
         << out;
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/full was replaced";
 }
 
 // On a terminal, standard error carries a one-line display that is redrawn in

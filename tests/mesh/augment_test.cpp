@@ -49,7 +49,7 @@ struct PathCase {
 
 class NbsPath : public testing::TestWithParam<PathCase> {};
 
-TEST_P(NbsPath, DropsTheLastFourCharacters) {
+TEST_P(NbsPath, DropsTheExtensionPlyOrKeepsTheNameWhole) {
     filename = GetParam().input;
     makeNbsfile();
     EXPECT_STREQ(nbsfile, GetParam().expected);
@@ -58,8 +58,10 @@ TEST_P(NbsPath, DropsTheLastFourCharacters) {
 INSTANTIATE_TEST_SUITE_P(Cases, NbsPath,
                          testing::Values(PathCase{"bunny.ply", "bunny_nbs.ply"},
                                          PathCase{"meshes/torus.PLY", "meshes/torus_nbs.ply"},
-                                         PathCase{"a.pl", "_nbs.ply"},
-                                         // Too short to lose four: kept whole.
+                                         PathCase{".ply", "_nbs.ply"},
+                                         // No .ply to drop: kept whole.
+                                         PathCase{"torusscan", "torusscan_nbs.ply"},
+                                         PathCase{"a.pl", "a.pl_nbs.ply"},
                                          PathCase{"abc", "abc_nbs.ply"}, PathCase{"", "_nbs.ply"}));
 
 // ---- The file's text ----

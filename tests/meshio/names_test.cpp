@@ -12,18 +12,23 @@ TEST(DerivedName, EachKind) {
         const char *name;
     };
     const Case cases[] = {
-        // A PLY input: four characters give way, whatever they are.
-        {"bunny.ply", DerivedFile::AugmentedOfPly, "bunny_nbs.ply"},
-        {"meshes/torus.PLY", DerivedFile::AugmentedOfPly, "meshes/torus_nbs.ply"},
-        {"abcd", DerivedFile::AugmentedOfPly, "_nbs.ply"},
-        {"ab", DerivedFile::AugmentedOfPly, "ab_nbs.ply"},
-        // An imported input: the extension of the last component gives way,
-        // however long it is (a sweep's link mesh.gltf is no mesh._nbs.ply).
-        {"part.stl", DerivedFile::AugmentedOfImport, "part_nbs.ply"},
-        {"sweep/mesh.gltf", DerivedFile::AugmentedOfImport, "sweep/mesh_nbs.ply"},
-        {"dir.v2/part", DerivedFile::AugmentedOfImport, "dir.v2/part_nbs.ply"},
-        {"a.b.obj", DerivedFile::AugmentedOfImport, "a.b_nbs.ply"},
-        // zorvik-prep's output, by the same rule.
+        // A name ending in .ply (any case) loses those four characters.
+        {"bunny.ply", DerivedFile::Augmented, "bunny_nbs.ply"},
+        {"meshes/torus.PLY", DerivedFile::Augmented, "meshes/torus_nbs.ply"},
+        {".ply", DerivedFile::Augmented, "_nbs.ply"},
+        {"a.Ply", DerivedFile::Augmented, "a_nbs.ply"},
+        // Any other name is kept whole, so that no two files of one folder
+        // share an augmented file: a scan named torusscan beside torus.ply,
+        // part.stl beside part.obj, a file in a folder.
+        {"torusscan", DerivedFile::Augmented, "torusscan_nbs.ply"},
+        {"sub/abc", DerivedFile::Augmented, "sub/abc_nbs.ply"},
+        {"mesh", DerivedFile::Augmented, "mesh_nbs.ply"},
+        {"ab", DerivedFile::Augmented, "ab_nbs.ply"},
+        {"part.stl", DerivedFile::Augmented, "part.stl_nbs.ply"},
+        {"part.obj", DerivedFile::Augmented, "part.obj_nbs.ply"},
+        {"sweep/mesh.gltf", DerivedFile::Augmented, "sweep/mesh.gltf_nbs.ply"},
+        {"x.plyx", DerivedFile::Augmented, "x.plyx_nbs.ply"},
+        // zorvik-prep's output: the extension of the last component gives way.
         {"dir/part.stl", DerivedFile::Prepared, "dir/part_prep.ply"},
         {"scene.gltf", DerivedFile::Prepared, "scene_prep.ply"},
         {"dir.v2/part", DerivedFile::Prepared, "dir.v2/part_prep.ply"},

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "mesh/augment.h"
 #include "mesh/derive.h"
@@ -65,5 +66,8 @@ int main(int argc, char **argv) {
         maxinitiators = initiatorindex;
         g1[cell] = activator[cell] = white ? 255.0f : 0.0f;
     }
-    return renderPNG(argv[2], w, h) ? 0 : 1;
+    std::string why;
+    if (renderPNG(argv[2], w, h, why)) return 0;
+    std::printf("%s\n", why.c_str());
+    return 1;
 }

@@ -264,20 +264,20 @@ TEST(OffscreenPicture, FailuresSayWhyAndLeaveNoFile) {
     };
     const std::vector<Case> cases{
         {dir + "/missing/p.png", "250x250",
-         "Error writing to file " + dir + "/missing/p.png: No such file or directory.\n"},
+         "cannot write " + dir + "/missing/p.png: No such file or directory\n"},
         {dir + "/taken.png", "250x250",
-         "Error writing to file " + dir + "/taken.png: Is a directory.\n"},
+         "cannot write " + dir + "/taken.png: Is a directory\n"},
         {dir + "/p.png", "0x250",
-         "Error writing picture " + dir + "/p.png: size 0x250 is not from 1x1 to 8192x8192 pixels.\n"},
+         "cannot draw " + dir + "/p.png: size 0x250 is not from 1x1 to 8192x8192 pixels\n"},
         {dir + "/p.png", "250x-3",
-         "Error writing picture " + dir + "/p.png: size 250x-3 is not from 1x1 to 8192x8192 pixels.\n"},
+         "cannot draw " + dir + "/p.png: size 250x-3 is not from 1x1 to 8192x8192 pixels\n"},
         {dir + "/p.png", "9000x10",
-         "Error writing picture " + dir + "/p.png: size 9000x10 is not from 1x1 to 8192x8192 pixels.\n"},
+         "cannot draw " + dir + "/p.png: size 9000x10 is not from 1x1 to 8192x8192 pixels\n"},
     };
     for (const Case &c : cases) {
         std::string out;
         EXPECT_EQ(draw({kMesh, c.path, c.size}, out), 1) << c.path;
-        const size_t at = out.rfind("Error ");
+        const size_t at = out.rfind("cannot ");
         ASSERT_NE(at, std::string::npos) << out;
         EXPECT_EQ(out.substr(at), c.line);
         EXPECT_EQ(entries(dir), (std::set<std::string>{".", "..", "taken.png"})) << c.path;
@@ -303,8 +303,8 @@ TEST(OffscreenPicture, AWriteThatFailsKeepsTheOldPicture) {
          png, "250x250", "10:white"},
         "", out, err, "", 60);
     EXPECT_EQ(status, 1) << out << err;
-    EXPECT_EQ(out.substr(out.rfind("Error ")),
-              "Error writing to file " + png + ": File too large.\n");
+    ASSERT_NE(out.rfind("cannot "), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.rfind("cannot ")), "cannot write " + png + ": File too large\n");
     EXPECT_EQ(testproc::slurp(png), old);
     EXPECT_EQ(entries(dir), (std::set<std::string>{".", "..", "torus.png"}));
 }

@@ -31,11 +31,13 @@ bool exists(const std::string &path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-int prep(const std::vector<std::string> &args, std::string &out) {
+int prep(const std::vector<std::string> &args, std::string &out, std::string *err = nullptr) {
     std::vector<std::string> argv{ZORVIK_PREP};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::string err;
-    return testproc::run(argv, "", out, err, "", 120);
+    std::string e;
+    const int status = testproc::run(argv, "", out, e, "", 120);
+    if (err != nullptr) *err = e;
+    return status;
 }
 
 TEST(Program, VersionAndHelp) {
@@ -92,7 +94,8 @@ TEST(Program, RefusedFilesWriteNothing) {
     struct Case {
         const char *name;
         std::vector<std::string> args;
-        const char *says;  // the start of the one line, after "zorvik-prep: "
+        std::string says;  // within the one line, after "zorvik-prep: "
+        int status = 1;
     };
     const std::vector<Case> table = {
         {"missing", {dir + "/none.obj"}, ""},
@@ -101,7 +104,9 @@ TEST(Program, RefusedFilesWriteNothing) {
         {"degenerateOnly",
          {write(dir, "flat.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\nf 1 1 2\n")},
          "flat.obj: no triangle is left after repair (1 with a repeated corner, 1 of zero area"},
-        {"unwritable", {box, "-o", dir + "/no/such/folder/out.ply"}, "cannot write "},
+        // Outputs are checked before any work, as the command line is.
+        {"unwritable", {box, "-o", dir + "/no/such/folder/out.ply"}, "cannot write -o ", 2},
+        {"outputIsTheInput", {box, "-o", dir + "/./box.obj"}, "-o " + dir + "/./box.obj is the input ", 2},
         {"noParameterFile", {box, "--stripe-width", "1", "-p", dir + "/none.txt"},
          "cannot open the parameter file "},
         // Bands wider than the object holds: one or two blotches, no bands.
@@ -125,11 +130,12 @@ TEST(Program, RefusedFilesWriteNothing) {
     for (const Case &c : table) {
         SCOPED_TRACE(c.name);
         std::string out;
-        EXPECT_EQ(prep(c.args, out), 1);
+        EXPECT_EQ(prep(c.args, out), c.status);
         ASSERT_EQ(out.rfind(std::string("zorvik-prep: "), 0), 0u) << out;
         EXPECT_EQ(out.find('\n'), out.size() - 1) << out;  // one line
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
     }
+    EXPECT_EQ(testproc::slurp(box), kBox);
     // Nothing but the inputs in the folder.
     for (const char *name :
          {"box_prep.ply", "points_prep.ply", "broken_prep.ply", "flat_prep.ply", "tri_prep.ply"})
@@ -139,8 +145,12 @@ TEST(Program, RefusedFilesWriteNothing) {
 TEST(Program, PreparesCentresAndReports) {
     const std::string dir = testproc::tempDir();
     const std::string box = write(dir, "box.obj", kBox);
-    std::string out;
-    ASSERT_EQ(prep({box, "--cells", "3000"}, out), 0) << out;
+    std::string out, err;
+    ASSERT_EQ(prep({box, "--cells", "3000"}, out, &err), 0) << out;
+    // Standard error is no terminal here: each phase is named as it starts.
+    EXPECT_EQ(err, "zorvik-prep: Importing...\nzorvik-prep: Repairing...\nzorvik-prep: "
+                   "Remeshing...\nzorvik-prep: Measuring the shape error...\nzorvik-prep: "
+                   "Writing...\n");
     for (const char *line :
          {"Input:   ", "(OBJ: 1 mesh, 6 polygons cut into triangles", "turned 12 triangles",
           "Remesh:  mean edge ", "(3000 cells); 12 crease edges above 40 degrees kept",

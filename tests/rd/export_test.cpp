@@ -114,6 +114,29 @@ TEST_F(Export, ExistingFileIsReplacedWholeKeepingItsMode) {
     EXPECT_EQ(files(), std::vector<std::string>{"old.txt"});  // nothing left beside it
 }
 
+// The run's mesh and its augmented file, by any spelling, are never written
+// over: one line each, and the next export goes on as ever.
+TEST_F(Export, TheMeshAndItsAugmentedFileAreLeftAlone) {
+    ASSERT_EQ(mkdir("meshes", 0755), 0);
+    for (const char *name : {"meshes/input.ply", "meshes/input_nbs.ply"}) {
+        std::FILE *f = std::fopen(name, "w");
+        std::fputs(name, f);
+        std::fclose(f);
+    }
+    input("meshes/./input.ply ./meshes/input_nbs.ply next.txt\n");
+    EXPECT_EQ(exportOnce(), std::string(kPrompt) +
+                                "Not exported: meshes/./input.ply is the mesh of this run; name "
+                                "another file.\n");
+    EXPECT_EQ(exportOnce(), std::string(kPrompt) +
+                                "Not exported: ./meshes/input_nbs.ply is the augmented mesh file "
+                                "of this run; name another file.\n");
+    EXPECT_EQ(exportOnce(), std::string(kPrompt) +
+                                "Exporting concentration levels to next.txt... Done\n");
+    EXPECT_EQ(testproc::slurp("meshes/input.ply"), "meshes/input.ply");
+    EXPECT_EQ(testproc::slurp("meshes/input_nbs.ply"), "meshes/input_nbs.ply");
+    EXPECT_EQ(files(), (std::vector<std::string>{"meshes", "next.txt"}));
+}
+
 // Each export takes the next word; what follows it waits for the next export,
 // and the end of input opens nothing.
 TEST_F(Export, NamesAreTakenWordByWord) {

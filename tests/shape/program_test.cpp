@@ -205,8 +205,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "deboss depth 1 is too large for this object's curvature or thin parts"},
         Refusal{"SplitOfAnOpenSurface", {"$D/open.ply", "$D/open.pattern", "-o", "$D/new.3mf", "--split", "0.05"}, 1,
                 "a split needs a closed surface"},
-        Refusal{"OutputIsTheMesh", {"$M", "$P", "-o", "$D/./sphere.ply"}, 2, "is the input"},
-        Refusal{"OutputLinksToThePattern", {"$M", "$P", "-o", "$D/link.ply"}, 2, "is the input"}),
+        Refusal{"OutputIsTheMesh", {"$M", "$P", "-o", "$D/./sphere.ply"}, 2, "/./sphere.ply is the mesh "},
+        Refusal{"OutputLinksToThePattern", {"$M", "$P", "-o", "$D/link.ply"}, 2, "/link.ply is the pattern "},
+        Refusal{"TwoOutputsOneFile", {"$M", "$P", "-o", "$D/new.3mf", "--png", "$D/./new.3mf"}, 2,
+                "/./new.3mf are one file"},
+        Refusal{"OutputInAMissingFolder", {"$M", "$P", "-o", "$D/none/new.3mf"}, 2,
+                "cannot write -o "}),
     [](const auto &c) { return std::string(c.param.name); });
 
 // The light and dark triangles of a file, by the tool that reads it.

@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct ImportCase {
     const char *name;
     const char *file;
-    std::string lines;  // the import and repair lines
+    std::string import;  // the import line, up to the augmented file's name
+    std::string lines;   // the repair and centring lines
     int vertices, faces;
     const char *nbs;
 };
@@ -128,7 +129,8 @@ class Imports : public Startup, public testing::WithParamInterface<ImportCase> {
 
 // The window opens on an imported mesh after the import's lines and the
 // derivations, the augmented file lands beside the input under the input's
-// name less its extension, and the program runs and quits as on a PLY file.
+// whole name and "_nbs.ply", the object is moved to the origin where the view
+// looks, and the program runs and quits as on a PLY file.
 TEST_P(Imports, StartUpRunAndQuit) {
     const ImportCase &c = GetParam();
     const std::string dir = testproc::tempDir();
@@ -145,7 +147,8 @@ TEST_P(Imports, StartUpRunAndQuit) {
     EXPECT_EQ(testproc::finish(p, 30), 0) << p.errText;
     const std::string nbs = dir + "/" + c.nbs;
     EXPECT_EQ(p.outText,
-              mesh + "\n" + kDefaults + "Imported " + mesh + c.lines + "Vertices: " +
+              mesh + "\n" + kDefaults + "Imported " + mesh + c.import + "; its augmented file is " +
+                  nbs + ".\n" + c.lines + "Vertices: " +
                   std::to_string(c.vertices) + "\nFaces: " + std::to_string(c.faces) +
                   "\nDone mallocating memory.\nPLY file does not contain neighbours and/or "
                   "normals data.\nFinding neighbours (may take some time)...\nDone.\n"
@@ -163,14 +166,35 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, Imports,
     testing::Values(
         ImportCase{"StlBinary", "cube_binary.stl",
-                   " as STL: 1 mesh, 12 triangles, 36 points welded into 8.\n"
-                   "Repair: nothing to mend.\n",
-                   8, 12, "cube_binary_nbs.ply"},
+                   " as STL: 1 mesh, 12 triangles, 36 points welded into 8",
+                   "Repair: nothing to mend.\nCentred: moved by (-0.5, -0.5, -0.5) to put its "
+                   "middle where the view looks; zorvik-prep --no-remesh --keep-position keeps "
+                   "its coordinates.\n",
+                   8, 12, "cube_binary.stl_nbs.ply"},
         ImportCase{"ObjWithSeams", "seams.obj",
                    " as OBJ: 3 meshes, 16 triangles (6 polygons cut), 36 points welded into "
-                   "12.\nRepair: nothing to mend.\n",
-                   12, 16, "seams_nbs.ply"}),
+                   "12",
+                   "Repair: nothing to mend.\nCentred: moved by (-1.5, -0.5, -0.5) to put its "
+                   "middle where the view looks; zorvik-prep --no-remesh --keep-position keeps "
+                   "its coordinates.\n",
+                   12, 16, "seams.obj_nbs.ply"}),
     [](const testing::TestParamInfo<ImportCase> &c) { return std::string(c.param.name); });
+
+// The augmented file start-up would write is the parameter file (by another
+// spelling): refused before any window opens, and the file left as it was.
+TEST(Overwrite, AugmentedFileThatIsTheParameterFileIsRefused) {
+    const std::string dir = testproc::tempDir();
+    const std::string params = "0.04 0.06 0.04 0.05 0.2\n";
+    std::ofstream(dir + "/m.ply") << testproc::slurp(std::string(PREP_FIXTURES) + "cube_quads.ply");
+    std::ofstream(dir + "/m_nbs.ply") << params;
+    std::string out, err;
+    EXPECT_EQ(testproc::run({ZORVIK, "m.ply", "-p", "./m_nbs.ply"}, "", out, err, dir, 60), 2)
+        << out << err;
+    EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1),
+              "zorvik: the augmented mesh file m_nbs.ply is the parameter file ./m_nbs.ply: it "
+              "would be written over; move one of them.\n");
+    EXPECT_EQ(testproc::slurp(dir + "/m_nbs.ply"), params);
+}
 
 TEST(Usage, PrintedForNoMeshAndNothingElse) {
     const std::string usage =

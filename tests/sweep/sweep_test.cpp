@@ -178,11 +178,49 @@ TEST(SweepGrid, RunsResultsAndSheet) {
     EXPECT_NE(out.find("6 runs of 100 steps in maps, 6 of them done before"), std::string::npos)
         << out;
     EXPECT_EQ(testproc::slurp(maps + "/sheet.png"), sheet);
+    // The mesh is the same file however its path is spelt.
+    ASSERT_EQ(sweep({"./t.ply", "--vary", "Ds=0.1:2.1:3", "--vary", "Dg=0.02:0.06:2", "-n", "100",
+                     "--size", "96x96", "-o", "maps"},
+                    dir, out),
+              0)
+        << out;
+    EXPECT_NE(out.find("6 of them done before"), std::string::npos) << out;
 
-    // Other settings in the same folder would mix two sweeps: refused.
+    // Other settings in the same folder would mix two sweeps: refused, naming
+    // the first setting that differs.
     ASSERT_EQ(sweep({"t.ply", "--vary", "Ds=0.1:2.1:3", "-n", "50", "-o", "maps"}, dir, out), 1);
     EXPECT_EQ(lines(out), std::vector<std::string>{"zorvik-sweep: the folder maps holds another "
-                                                   "sweep (see its sweep.txt); give another folder"});
+                                                   "sweep (-n 100 there, -n 50 here); give "
+                                                   "another folder"});
+}
+
+// A folder of the user's own files is no sweep's folder: refused before
+// anything in it is replaced, naming a file the sweep did not write. An empty
+// folder is used.
+TEST(SweepFolder, UsersFilesAreRefusedAnEmptyFolderIsUsed) {
+    const std::string dir = testproc::tempDir();
+    writeTorus(dir + "/t.ply", 6, 4);
+    ASSERT_EQ(mkdir((dir + "/mine").c_str(), 0777), 0);
+    const std::map<std::string, std::string> mine{
+        {"results.tsv", "my table\n"}, {"run-0.png", "my picture"}, {"notes.txt", "my notes\n"}};
+    for (const auto &[name, text] : mine) writeText(dir + "/mine/" + name, text);
+    std::string out;
+    EXPECT_EQ(sweep({"t.ply", "--vary", "Ds=0.1:0.2:2", "-n", "5", "--size", "20x20", "-o", "mine"},
+                    dir, out),
+              1);
+    EXPECT_EQ(lines(out), std::vector<std::string>{
+                              "zorvik-sweep: the folder mine holds notes.txt and no sweep.txt: it "
+                              "is not a sweep's folder, and the sweep would write over its files; "
+                              "give an empty or a new folder"});
+    EXPECT_EQ(dirEntries(dir + "/mine"), (std::vector<std::string>{"notes.txt", "results.tsv", "run-0.png"}));
+    for (const auto &[name, text] : mine) EXPECT_EQ(testproc::slurp(dir + "/mine/" + name), text);
+
+    ASSERT_EQ(mkdir((dir + "/empty").c_str(), 0777), 0);
+    EXPECT_EQ(sweep({"t.ply", "--vary", "Ds=0.1:0.2:2", "-n", "5", "--size", "20x20", "-o", "empty"},
+                    dir, out),
+              0)
+        << out;
+    EXPECT_TRUE(exists(dir + "/empty/results.tsv"));
 }
 
 // Whether every pixel of the sheet's outermost columns and rows is white: a
@@ -457,10 +495,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "zorvik-sweep: the picture size \"0x5\" is not <W>x<H>"},
         BadCase{"initiator_form", with({"t.ply", "-i", "3", "-o", "out"}, kGrid), 2,
                 "zorvik-sweep: the initiator \"3\" is not <cell>:white or <cell>:black"},
+        // The command line is at fault, not the mesh.
         BadCase{"initiator_beyond_mesh", with({"t.ply", "-i", "48:white", "-o", "out"}, kGrid),
                 2,
-                "zorvik-sweep: the mesh t.ply cannot be used: zorvik-batch: the initiator cell 48 "
-                "is out of range: the mesh has 48 cells"},
+                "zorvik-sweep: the initiator cell 48 is out of range: the mesh has 48 cells"},
         BadCase{"unknown_option", with({"t.ply", "--frobnicate", "-o", "out"}, kGrid), 2,
                 "zorvik-sweep: "},
         BadCase{"mesh_missing", with({"missing.ply", "-o", "out"}, kGrid), 1,
@@ -531,12 +569,14 @@ TEST(SweepCompanions, GltfWithItsBuffersAndObjWithItsMaterials) {
                         dir, out),
                   0)
             << out;
-        EXPECT_TRUE(exists(dir + "/maps/mesh_nbs.ply")) << out;
+        // The folder's link to the mesh keeps its extension, and so does the
+        // augmented file named after it.
+        const std::string nbs = dir + "/maps/mesh" + c.mesh.substr(c.mesh.rfind('.')) + "_nbs.ply";
+        EXPECT_TRUE(exists(nbs)) << out;
         const std::vector<std::string> rows = lines(testproc::slurp(dir + "/maps/results.tsv"));
         ASSERT_EQ(rows.size(), 3u);
         for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(fields(rows[r])[7], "0") << rows[r];
-        EXPECT_EQ(testproc::slurp(dir + "/maps/run-0.pattern").rfind(dir + "/maps/mesh_nbs.ply\n", 0),
-                  0u);
+        EXPECT_EQ(testproc::slurp(dir + "/maps/run-0.pattern").rfind(nbs + "\n", 0), 0u);
         EXPECT_EQ(dirEntries(dir + "/scene"), beside);
     }
 }

@@ -81,15 +81,20 @@ TEST(Reader, ActivatorWeightsFollowTheWeights) {
         }
 }
 
-TEST(Reader, SkipsOtherPropertiesAndDropsFourthCorners) {
+// A face of four corners is cut into two triangles in its place, and a line
+// says so; the cells that follow keep their order.
+TEST(Reader, SkipsOtherPropertiesAndCutsPolygonFaces) {
     std::string out = load("extra_props.ply");
-    EXPECT_EQ(out, "Vertices: 4\nFaces: 2\nDone mallocating memory.\n");
+    EXPECT_EQ(out, "Vertices: 4\nFaces: 2\nDone mallocating memory.\n"
+                   "The PLY file has 1 face of more than three corners: cut into triangles, 3 "
+                   "cells in all.\n");
     const float v[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 3; ++k) EXPECT_EQ(vertices[i][k], v[i][k]) << i << "," << k;
-    const int f[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    for (int i = 0; i < 2; ++i)
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(faces[i][k], f[i][k]);
+    ASSERT_EQ(nfaces, 3);
+    const int f[3][3] = {{0, 1, 2}, {0, 2, 3}, {0, 2, 3}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(faces[i][k], f[i][k]) << i << "," << k;
     EXPECT_EQ(plyHasNormals, 0);
     EXPECT_EQ(plyHasNeighbs, 0);
 }
@@ -162,6 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
     Malformed, RefusedFile,
     testing::Values(
         Refusal{"bad_corner_range.ply", "face 1 names vertex 9 in a mesh of 4 vertices."},
+        // A polygon's later corners are checked as its first three are.
+        Refusal{"bad_polygon_range.ply", "face 1 names vertex 9 in a mesh of 4 vertices."},
+        // Three neighbours a face cannot be cut with the face.
+        Refusal{"bad_polygon_neighbours.ply",
+                "face 0 has more than three corners, and the neighbours element gives three "
+                "neighbours a face, which cannot belong to its triangles; without that element "
+                "the faces are cut and their neighbours derived."},
         Refusal{"bad_short_face.ply", "face 1 has a list of 2 entries where three are needed."},
         Refusal{"bad_short_last_face.ply",
                 "face 3 has a list of 2 entries where three are needed."},
