@@ -22,7 +22,7 @@ void makeNbsfile() {
     std::memcpy(nbsfile, path.c_str(), path.size());
 }
 
-void outputPLY(const char *path) {
+AugmentedMesh storedMesh() {
     AugmentedMesh m;
     m.nvertices = nvertices;
     m.nfaces = nfaces;
@@ -35,6 +35,11 @@ void outputPLY(const char *path) {
     m.vertexType = vertex_t;
     m.faceLengthType = face_length_t;
     m.faceValueType = face_value_t;
+    return m;
+}
+
+void outputPLY(const char *path) {
+    const AugmentedMesh m = storedMesh();
     std::string notes, why;
     const bool written = writeAugmentedPly(path, m, notes, why);
     std::fputs(notes.c_str(), stdout);

@@ -3,11 +3,17 @@
 #ifndef ZORVIK_AUGMENT_H
 #define ZORVIK_AUGMENT_H
 
+#include "meshio/ply_augmented.h"
+
 // Sets `nbsfile` from `filename`: a path ending in ".ply" (any case) less
 // those four characters, any other path whole, followed by "_nbs.ply"
 // (derivedName's rule, the same in every program). A `nbsfile` already set is kept: a mesh load that names its
 // own augmented file (an imported mesh's) sets it first.
 void makeNbsfile();
+
+// The store's mesh as the augmented writer takes it: pointers into the store's
+// arrays and its recorded input types, valid while the store is unchanged.
+AugmentedMesh storedMesh();
 
 // Writes the store as an ascii PLY file at `path` (vertices with normals, faces,
 // neighbours with weights, in the recorded input types; the activator weights

@@ -18,6 +18,7 @@
 
 #include "bands/bands.h"
 #include "fileio/targets.h"
+#include "mesh/augment.h"
 #include "mesh/derive.h"
 #include "mesh/store.h"
 #include "mesh/surface_store.h"
@@ -148,18 +149,7 @@ bool writeDirected(const Surface &s, const CellDirections &dirs, double anisotro
         findNormals();
         directWeights(dirs.dir, dirs.strength, anisotropy);
     });
-    AugmentedMesh m;
-    m.nvertices = nvertices;
-    m.nfaces = nfaces;
-    m.vertices = vertices;
-    m.normals = normals;
-    m.faces = faces;
-    m.neighbours = neighbours;
-    m.diffusion = diffusion;
-    m.activator = gdiffusion;
-    m.vertexType = vertex_t;
-    m.faceLengthType = face_length_t;
-    m.faceValueType = face_value_t;
+    const AugmentedMesh m = storedMesh();
     std::string notes, why;
     if (!writeAugmentedPly(path.c_str(), m, notes, why)) {
         error = "cannot write " + path + ": " + why;
