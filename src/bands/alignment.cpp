@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bands/bands.h"
+#include "bands/held.h"
 #include "mesh/store.h"
 #include "rd/rd.h"
 #include "surface/vec3.h"
@@ -16,15 +17,6 @@ namespace {
 using V = Vec3;
 
 V at(int v) { return {vertices[v][0], vertices[v][1], vertices[v][2]}; }
-
-std::vector<char> heldCells() {
-    std::vector<char> held(static_cast<std::size_t>(std::max(nfaces, 0)), 0);
-    const int n = std::min(maxinitiators, 10);
-    for (int k = 0; k < n; ++k)
-        if (initiators[k] >= 0 && initiators[k] < nfaces)
-            held[static_cast<std::size_t>(initiators[k])] = 1;
-    return held;
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "bands/bands.h"
+#include "bands/held.h"
 
 #include "surface/vec3.h"
 
@@ -54,15 +55,6 @@ double sharedEdge(int i, int j) {
 }
 
 // Cells left out of the measure: the held initiators.
-std::vector<char> heldCells() {
-    std::vector<char> held(static_cast<std::size_t>(std::max(nfaces, 0)), 0);
-    const int n = std::min(maxinitiators, 10);
-    for (int k = 0; k < n; ++k)
-        if (initiators[k] >= 0 && initiators[k] < nfaces)
-            held[static_cast<std::size_t>(initiators[k])] = 1;
-    return held;
-}
-
 }  // namespace
 
 double staircaseFactor(double edgeSpread) {

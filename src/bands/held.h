@@ -1,0 +1,11 @@
+// The cells the initiators hold, for the measures that leave them out.
+#ifndef ZORVIK_BANDS_HELD_H
+#define ZORVIK_BANDS_HELD_H
+
+#include <vector>
+
+// One entry per cell of the store: 1 where an initiator holds the cell (the
+// first ten initiators, those inside the mesh), 0 elsewhere.
+std::vector<char> heldCells();
+
+#endif
