@@ -139,10 +139,10 @@ Report runInChild(const Surface &sphere, const CalibrationDirection *direction) 
 bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string &why,
                     const CalibrationDirection *direction) {
     const auto start = std::chrono::steady_clock::now();
-    ChildSpec spec;
-    spec.capture = true;  // the child's messages: the last one is handed on
-    spec.seconds = kCalibrationSeconds;
-    spec.work = [&evenSphere, direction](int answer) {
+    ChildRequest request;
+    request.capture = true;  // the child's messages: the last one is handed on
+    request.seconds = kCalibrationSeconds;
+    request.work = [&evenSphere, direction](int answer) {
 #ifdef _OPENMP
         // The caller may have started OpenMP threads, which do not survive a
         // fork; one thread needs none.
@@ -151,7 +151,7 @@ bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string
         const Report report = runInChild(evenSphere, direction);
         return writeAll(answer, &report, sizeof report) ? 0 : 2;
     };
-    const ChildResult child = runChild(spec);
+    const ChildResult child = runChild(request);
     if (!child.started) {
         why = std::string("no process for the calibration run: ") + std::strerror(child.startError);
         return false;

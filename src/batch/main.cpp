@@ -19,8 +19,8 @@ void loadAnyMeshOrEnd() {
 }
 
 bool checkDirection(const std::string &dir, std::string &why) {
-    DirectionSpec spec;
-    return parseDirection(dir, spec, why);
+    DirectionChoice choice;
+    return parseDirection(dir, choice, why);
 }
 
 }  // namespace

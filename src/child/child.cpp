@@ -55,16 +55,16 @@ void closeBoth(int fds[2]) {
 // Forks and sets the child up; in the child, runs `work` or execs `argv` and
 // never returns. `out`, `err` and `answer` are pipes (-1 when not used): the
 // child keeps their write ends.
-pid_t fork_(const ChildSpec &spec, int out[2], int err[2], int answer[2]) {
+pid_t fork_(const ChildRequest &request, int out[2], int err[2], int answer[2]) {
     std::vector<char *> av;
-    for (const std::string &a : spec.argv) av.push_back(const_cast<char *>(a.c_str()));
+    for (const std::string &a : request.argv) av.push_back(const_cast<char *>(a.c_str()));
     av.push_back(nullptr);
     const pid_t parent = getpid();
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid != 0) return pid;
     // The child: only async-signal-safe calls until exec, apart from setenv.
-    if (spec.endWithParent) {
+    if (request.endWithParent) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);
     }
@@ -78,23 +78,23 @@ pid_t fork_(const ChildSpec &spec, int out[2], int err[2], int answer[2]) {
         close(err[0]);
         dup2(err[1], STDERR_FILENO);
     }
-    if (spec.outputFd >= 0) {
-        dup2(spec.outputFd, STDOUT_FILENO);
-        dup2(spec.outputFd, STDERR_FILENO);
+    if (request.outputFd >= 0) {
+        dup2(request.outputFd, STDOUT_FILENO);
+        dup2(request.outputFd, STDERR_FILENO);
     }
     if (answer[0] >= 0) close(answer[0]);
-    if (spec.cwd != nullptr && chdir(spec.cwd) != 0) _exit(127);
-    for (const auto &[name, value] : spec.env) setenv(name.c_str(), value.c_str(), 1);
-    limitMemory(spec.memoryShare);
-    if (spec.work) {
-        const int status = spec.work(answer[1]);
+    if (request.cwd != nullptr && chdir(request.cwd) != 0) _exit(127);
+    for (const auto &[name, value] : request.env) setenv(name.c_str(), value.c_str(), 1);
+    limitMemory(request.memoryShare);
+    if (request.work) {
+        const int status = request.work(answer[1]);
         std::fflush(nullptr);
         _exit(status);
     }
     execv(av[0], av.data());
     const char *why = std::strerror(errno);
     const char msg[] = "cannot start ";
-    const std::string &prefix = spec.startFaultPrefix;
+    const std::string &prefix = request.startFaultPrefix;
     if (write(STDOUT_FILENO, prefix.data(), prefix.size()) < 0 ||
         write(STDOUT_FILENO, msg, sizeof msg - 1) < 0 ||
         write(STDOUT_FILENO, av[0], std::strlen(av[0])) < 0 || write(STDOUT_FILENO, ": ", 2) < 0 ||
@@ -134,17 +134,17 @@ bool writeAll(int fd, const void *data, std::size_t size) {
     return true;
 }
 
-pid_t startChild(const ChildSpec &spec) {
+pid_t startChild(const ChildRequest &request) {
     int none[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
-    return fork_(spec, out, err, none);
+    return fork_(request, out, err, none);
 }
 
-ChildResult runChild(const ChildSpec &spec) {
+ChildResult runChild(const ChildRequest &request) {
     using Clock = std::chrono::steady_clock;
     ChildResult result;
     int out[2] = {-1, -1}, err[2] = {-1, -1}, answer[2] = {-1, -1};
-    const bool pipes = (!spec.capture || (pipe(out) == 0 && pipe(err) == 0)) &&
-                       (!spec.work || pipe(answer) == 0);
+    const bool pipes = (!request.capture || (pipe(out) == 0 && pipe(err) == 0)) &&
+                       (!request.work || pipe(answer) == 0);
     if (!pipes) {
         result.startError = errno;
         closeBoth(out);
@@ -152,7 +152,7 @@ ChildResult runChild(const ChildSpec &spec) {
         closeBoth(answer);
         return result;
     }
-    const pid_t pid = fork_(spec, out, err, answer);
+    const pid_t pid = fork_(request, out, err, answer);
     if (pid < 0) {
         result.startError = errno;
         closeBoth(out);
@@ -170,7 +170,7 @@ ChildResult runChild(const ChildSpec &spec) {
     // Every stream at once, so that none can fill up and stall the child.
     const Clock::time_point deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(spec.seconds > 0 ? spec.seconds : 0));
+                           std::chrono::duration<double>(request.seconds > 0 ? request.seconds : 0));
     pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {answer[0], POLLIN, 0}};
     std::string *into[3] = {&result.output, &result.errors, &result.answer};
     int live = 0;
@@ -178,7 +178,7 @@ ChildResult runChild(const ChildSpec &spec) {
     char buf[65536];
     while (live > 0) {
         int wait = -1;
-        if (spec.seconds > 0) {
+        if (request.seconds > 0) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {

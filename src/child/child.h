@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-struct ChildSpec {
+struct ChildRequest {
     // What runs: `argv` (argv[0] the program's path) when `work` is empty;
     // otherwise `work`, in a fork of this process, with the write end of the
     // answer pipe; its result is the child's exit status.
@@ -65,12 +65,12 @@ struct ChildResult {
 // runs out, and waits for it. Interrupted calls are retried. Whatever this
 // process has buffered on its stdio streams is flushed first, so that a fork
 // does not write it twice.
-ChildResult runChild(const ChildSpec &spec);
+ChildResult runChild(const ChildRequest &request);
 
 // Starts the child and returns at once: its pid, or -1 with errno set. For a
 // caller that runs several children and waits for them itself (waitpid);
 // `capture`, `seconds` and the answer pipe are not available here.
-pid_t startChild(const ChildSpec &spec);
+pid_t startChild(const ChildRequest &request);
 
 // The exit status of a waitpid status as a shell reports it: the status, or
 // 128 + the signal.

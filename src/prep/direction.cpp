@@ -76,13 +76,13 @@ std::string triple(const Vec3 &v) {
 
 }  // namespace
 
-bool parseDirection(const std::string &text, DirectionSpec &out, std::string &error) {
+bool parseDirection(const std::string &text, DirectionChoice &out, std::string &error) {
     const std::string forms =
         "around:X,Y,Z[@PX,PY,PZ], along:X,Y,Z[@PX,PY,PZ], curvature, from:X,Y,Z[;X,Y,Z...] or "
         "field";
-    DirectionSpec d;
+    DirectionChoice d;
     if (text == "curvature" || text == "field") {
-        d.kind = text == "curvature" ? DirectionSpec::Curvature : DirectionSpec::Field;
+        d.kind = text == "curvature" ? DirectionChoice::Curvature : DirectionChoice::Field;
         out = d;
         return true;
     }
@@ -94,7 +94,7 @@ bool parseDirection(const std::string &text, DirectionSpec &out, std::string &er
     }
     std::size_t at = colon + 1;
     if (kind == "from") {
-        d.kind = DirectionSpec::From;
+        d.kind = DirectionChoice::From;
         for (;;) {
             Vec3 p{};
             if (!readTriple(text, at, p)) {
@@ -114,7 +114,7 @@ bool parseDirection(const std::string &text, DirectionSpec &out, std::string &er
         out = d;
         return true;
     }
-    d.kind = kind == "around" ? DirectionSpec::Around : DirectionSpec::Along;
+    d.kind = kind == "around" ? DirectionChoice::Around : DirectionChoice::Along;
     Vec3 axis{};
     const std::string example = kind + ":0,0,1 or " + kind + ":0,0,1@0,0,2";
     if (!readTriple(text, at, axis)) {
@@ -141,26 +141,26 @@ bool parseDirection(const std::string &text, DirectionSpec &out, std::string &er
     return true;
 }
 
-std::string directionText(const DirectionSpec &spec, const Vec3 &shift) {
-    switch (spec.kind) {
-    case DirectionSpec::Curvature:
+std::string directionText(const DirectionChoice &choice, const Vec3 &shift) {
+    switch (choice.kind) {
+    case DirectionChoice::Curvature:
         return "curvature";
-    case DirectionSpec::Field:
+    case DirectionChoice::Field:
         return "field";
-    case DirectionSpec::From: {
+    case DirectionChoice::From: {
         std::string t = "from:";
-        for (std::size_t i = 0; i < spec.points.size(); ++i) {
+        for (std::size_t i = 0; i < choice.points.size(); ++i) {
             if (i > 0) t += ";";
-            t += triple(add(spec.points[i], shift));
+            t += triple(add(choice.points[i], shift));
         }
         return t;
     }
     default: {
-        std::string t = spec.kind == DirectionSpec::Around ? "around:" : "along:";
-        t += triple(spec.axisGiven);
-        if (spec.hasPoint) {
+        std::string t = choice.kind == DirectionChoice::Around ? "around:" : "along:";
+        t += triple(choice.axisGiven);
+        if (choice.hasPoint) {
             t += "@";
-            t += triple(add(spec.point, shift));
+            t += triple(add(choice.point, shift));
         }
         return t;
     }
@@ -272,24 +272,24 @@ namespace {
 
 // The raw direction tensors of the kinds that need no solve: s t t^T with t
 // the unit direction in the cell's plane and s its strength.
-std::vector<Sym3> axisTensors(const Surface &s, const Cells &c, const DirectionSpec &spec) {
+std::vector<Sym3> axisTensors(const Surface &s, const Cells &c, const DirectionChoice &choice) {
     const std::size_t n = s.triangles.size();
     std::vector<Sym3> t(n, Sym3{});
     const Vec3 centre =
-        spec.hasPoint ? spec.point : scale(add(c.low, c.high), 0.5);
+        choice.hasPoint ? choice.point : scale(add(c.low, c.high), 0.5);
     const double centreScale = kCentreEdges * c.meanEdge;
     for (std::size_t i = 0; i < n; ++i) {
         if (!(c.area[i] > 0)) continue;
         Vec3 want;
         double strength = 1;
-        if (spec.kind == DirectionSpec::Around) {
+        if (choice.kind == DirectionChoice::Around) {
             const Vec3 r = minus(c.centroid[i], centre);
-            const Vec3 radial = inPlane(r, spec.axis);
+            const Vec3 radial = inPlane(r, choice.axis);
             const double distance = norm(radial);
-            want = unit(cross(spec.axis, radial));
+            want = unit(cross(choice.axis, radial));
             strength = centreScale > 0 ? smoothstep(distance / centreScale) : 1;
         } else {
-            want = spec.axis;
+            want = choice.axis;
         }
         const Vec3 flat = inPlane(want, c.normal[i]);
         strength *= edgeOnFactor(norm(flat));
@@ -322,7 +322,7 @@ std::vector<Sym3> fieldTensors(const Surface &s, const Cells &c, const std::vect
     return t;
 }
 
-std::vector<Sym3> fromTensors(const Surface &s, const Cells &c, const DirectionSpec &spec,
+std::vector<Sym3> fromTensors(const Surface &s, const Cells &c, const DirectionChoice &choice,
                               std::string &error, bool &ok) {
     ok = true;
     const std::size_t n = s.triangles.size();
@@ -332,7 +332,7 @@ std::vector<Sym3> fromTensors(const Surface &s, const Cells &c, const DirectionS
     for (const auto &tri : s.triangles)
         for (int v : tri) used[static_cast<std::size_t>(v)] = 1;
     std::vector<int> sources;
-    for (const Vec3 &p : spec.points) {
+    for (const Vec3 &p : choice.points) {
         int best = -1;
         double bestDistance = std::numeric_limits<double>::infinity();
         for (std::size_t v = 0; v < s.points.size(); ++v) {
@@ -405,25 +405,25 @@ std::vector<Sym3> curvatureTensors(const Surface &s, const Cells &c) {
 
 }  // namespace
 
-bool cellDirections(const Surface &s, const DirectionSpec &spec, const std::vector<Vec3> *vectors,
+bool cellDirections(const Surface &s, const DirectionChoice &choice, const std::vector<Vec3> *vectors,
                     CellDirections &out, std::string &error) {
     const Cells c = cellsOf(s);
     std::vector<Sym3> t;
-    switch (spec.kind) {
-    case DirectionSpec::Around:
-    case DirectionSpec::Along:
-        t = axisTensors(s, c, spec);
+    switch (choice.kind) {
+    case DirectionChoice::Around:
+    case DirectionChoice::Along:
+        t = axisTensors(s, c, choice);
         break;
-    case DirectionSpec::Curvature:
+    case DirectionChoice::Curvature:
         t = curvatureTensors(s, c);
         break;
-    case DirectionSpec::From: {
+    case DirectionChoice::From: {
         bool ok = true;
-        t = fromTensors(s, c, spec, error, ok);
+        t = fromTensors(s, c, choice, error, ok);
         if (!ok) return false;
         break;
     }
-    case DirectionSpec::Field:
+    case DirectionChoice::Field:
         if (vectors == nullptr || vectors->size() != s.points.size()) {
             error = "the field direction needs one vector (vx, vy, vz) per vertex of the mesh";
             return false;

@@ -24,7 +24,7 @@
 
 // ---- What --direction asks for ----
 
-struct DirectionSpec {
+struct DirectionChoice {
     enum Kind { Around, Along, Curvature, From, Field };
     Kind kind = Around;
     Vec3 axis{0, 0, 1};         // around, along: unit length
@@ -43,13 +43,13 @@ struct DirectionSpec {
 //   field                     the input's per-vertex vectors vx vy vz
 // Numbers in C notation; the axis must not be zero. Returns false with
 // `error` (one phrase naming what is wrong and what would work) otherwise.
-bool parseDirection(const std::string &text, DirectionSpec &out, std::string &error);
+bool parseDirection(const std::string &text, DirectionChoice &out, std::string &error);
 
 // DIR written back in the form parseDirection reads (numbers to six
 // digits, the axis as written), with every point moved by `shift` (the
 // translation a preparation added to the coordinates), so the text names the
 // same places in the moved coordinates. Axes do not move.
-std::string directionText(const DirectionSpec &spec, const Vec3 &shift = Vec3{0, 0, 0});
+std::string directionText(const DirectionChoice &choice, const Vec3 &shift = Vec3{0, 0, 0});
 
 // ---- The direction field ----
 
@@ -60,7 +60,7 @@ struct CellDirections {
     std::vector<double> strength;
 };
 
-// Finds the direction field of `spec` on `s` (a triangle surface, corners in
+// Finds the direction field of `choice` on `s` (a triangle surface, corners in
 // range; open edges, several components and cells of no area are allowed;
 // such cells get strength 0). `vectors` holds one vector per point of `s` for
 // Field (a vector of length 1 or more gives full strength, a shorter one
@@ -70,7 +70,7 @@ struct CellDirections {
 // drops where nearby directions disagree. Returns false with `error` (one
 // phrase) when the field cannot be found: Field without one vector per point,
 // from: on a surface whose distance solve fails.
-bool cellDirections(const Surface &s, const DirectionSpec &spec, const std::vector<Vec3> *vectors,
+bool cellDirections(const Surface &s, const DirectionChoice &choice, const std::vector<Vec3> *vectors,
                     CellDirections &out, std::string &error);
 
 // Geodesic distance from the sources (point indices of `s`) to every point of

@@ -9,11 +9,11 @@
 
 bool storeDirections(const std::string &text, std::vector<Vec3> &dir,
                      std::vector<double> &strength, std::string &error) {
-    DirectionSpec spec;
-    if (!parseDirection(text, spec, error)) return false;
+    DirectionChoice choice;
+    if (!parseDirection(text, choice, error)) return false;
     const Surface s = storedSurface();
     std::vector<Vec3> vectors;
-    if (spec.kind == DirectionSpec::Field) {
+    if (choice.kind == DirectionChoice::Field) {
         Surface carrier;
         const char *path = filename != nullptr ? filename : "";
         if (!readVertexVectors(path, carrier, vectors, error)) return false;
@@ -25,7 +25,7 @@ bool storeDirections(const std::string &text, std::vector<Vec3> &dir,
         }
     }
     CellDirections d;
-    if (!cellDirections(s, spec, &vectors, d, error)) return false;
+    if (!cellDirections(s, choice, &vectors, d, error)) return false;
     dir = std::move(d.dir);
     strength = std::move(d.strength);
     return true;

@@ -97,12 +97,12 @@ bool importAssimpApart(const char *path, Gathered &g, ImportReport &report,
     // as stuck, and the child is stopped.
     struct stat file {};
     const double megabytes = stat(path, &file) == 0 ? static_cast<double>(file.st_size) / 1e6 : 0;
-    ChildSpec spec;
-    spec.seconds = kLeastReadSeconds + megabytes * kReadSecondsPerMB;
+    ChildRequest request;
+    request.seconds = kLeastReadSeconds + megabytes * kReadSecondsPerMB;
     // A file that declares billions of points ends in a refusal (the
     // allocation fails), not in the machine's memory running out.
-    spec.memoryShare = 0.5;
-    spec.work = [path](int answer) {
+    request.memoryShare = 0.5;
+    request.work = [path](int answer) {
         bool sent = false;
         try {
             Gathered found;
@@ -119,7 +119,7 @@ bool importAssimpApart(const char *path, Gathered &g, ImportReport &report,
         }
         return sent ? 0 : 1;
     };
-    const ChildResult child = runChild(spec);
+    const ChildResult child = runChild(request);
     if (!child.started) {
         error = fileLine(path, std::string("it cannot be read: no process for a reader (") +
                                    std::strerror(child.startError) + ")");
@@ -132,7 +132,7 @@ bool importAssimpApart(const char *path, Gathered &g, ImportReport &report,
     error.clear();
     if (child.late) {
         char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.0f", spec.seconds);
+        std::snprintf(seconds, sizeof seconds, "%.0f", request.seconds);
         error = fileLine(path, std::string("it cannot be read as a mesh: assimp's reader was still "
                                            "at it after ") +
                                    seconds + " s and was stopped");

@@ -108,7 +108,7 @@ int refuse(const std::string &why) {
 struct Settings {
     std::string input, output, paramFile;
     std::string direction;               // --direction as written
-    DirectionSpec spec;                  // ... as read
+    DirectionChoice choice;              // ... as read
     double anisotropy = kDefaultAnisotropy;
     double cells = 0, edge = 0, stripeWidth = 0;
     double creaseAngle = RemeshOptions{}.creaseAngle;
@@ -367,7 +367,7 @@ int prepare(const Settings &set) {
         for (auto &point : unmoved.points)
             for (std::size_t k = 0; k < 3; ++k) point[k] -= moved[k];
         std::vector<Vec3> vectors;
-        if (set.spec.kind == DirectionSpec::Field) {
+        if (set.choice.kind == DirectionChoice::Field) {
             Surface carrier;
             std::vector<Vec3> carried;
             if (!hasPlyMagic(set.input.c_str()))
@@ -376,7 +376,7 @@ int prepare(const Settings &set) {
             if (!readVertexVectors(set.input.c_str(), carrier, carried, error)) return refuse(error);
             vectors = transferVectors(carrier, carried, unmoved, Vec3{0, 0, 0});
         }
-        if (!cellDirections(unmoved, set.spec, &vectors, dirs, error))
+        if (!cellDirections(unmoved, set.choice, &vectors, dirs, error))
             return refuse(set.input + ": " + error);
         directionSeconds = progress.seconds();
     }
@@ -393,7 +393,7 @@ int prepare(const Settings &set) {
         writeSeconds = progress.seconds();
     }
     if (!set.direction.empty()) {
-        const std::string asked = directionText(set.spec), here = directionText(set.spec, moved);
+        const std::string asked = directionText(set.choice), here = directionText(set.choice, moved);
         add("Direction: %s, anisotropy %g: %.1f%% of the area directed; activator weights %.3g "
             "to %.3g\n",
             asked.c_str(), set.anisotropy, 100 * directedShare(result, dirs), weights[0],
@@ -537,7 +537,7 @@ int main(int argc, char **argv) {
             ->check(CLI::Validator(
                 [&fault, &set](std::string &value) {
                     std::string why;
-                    if (parseDirection(value, set.spec, why)) return std::string();
+                    if (parseDirection(value, set.choice, why)) return std::string();
                     if (fault.empty()) fault = "--direction: " + why;
                     return "--direction: " + why;
                 },

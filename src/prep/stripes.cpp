@@ -47,10 +47,10 @@ bool edgeForStripes(double width, const std::string &paramFile, double anisotrop
     CalibrationDirection rings;
     out.anisotropy = anisotropy > 0 ? anisotropy : 0;
     if (anisotropy > 0) {
-        DirectionSpec spec;
+        DirectionChoice choice;
         CellDirections field;
-        if (!parseDirection("around:0,0,1", spec, error) ||
-            !cellDirections(sphere, spec, nullptr, field, error))
+        if (!parseDirection("around:0,0,1", choice, error) ||
+            !cellDirections(sphere, choice, nullptr, field, error))
             return false;
         rings.dir = std::move(field.dir);
         rings.strength = std::move(field.strength);

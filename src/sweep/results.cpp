@@ -10,16 +10,16 @@
 #include "fileio/replace.h"
 #include "sweep/sweep.h"
 
-std::vector<RunSpec> gridRuns(const SweepOptions &o, const float base[5]) {
+std::vector<RunSettings> gridRuns(const SweepOptions &o, const float base[5]) {
     const std::vector<double> cols = varyValues(o.vary[0]);
     const std::vector<double> rows =
         o.vary.size() > 1 ? varyValues(o.vary[1]) : std::vector<double>{0.0};
     const int total = static_cast<int>(cols.size() * rows.size());
     const int digits = static_cast<int>(std::to_string(total - 1).size());
-    std::vector<RunSpec> runs;
+    std::vector<RunSettings> runs;
     for (int row = 0; row < static_cast<int>(rows.size()); ++row)
         for (int col = 0; col < static_cast<int>(cols.size()); ++col) {
-            RunSpec r;
+            RunSettings r;
             char name[32];
             std::snprintf(name, sizeof name, "run-%0*d", digits, static_cast<int>(runs.size()));
             r.name = name;
@@ -34,7 +34,7 @@ std::vector<RunSpec> gridRuns(const SweepOptions &o, const float base[5]) {
 }
 
 std::vector<std::string> runArguments(const SweepOptions &o, const std::string &mesh,
-                                      const std::string &folder, const RunSpec &r) {
+                                      const std::string &folder, const RunSettings &r) {
     const std::string stem = folder + "/" + r.name;
     std::vector<std::string> a{mesh, "-p", stem + ".params", "-n", std::to_string(o.steps)};
     for (const std::string &i : o.initiators) a.insert(a.end(), {"-i", i});
@@ -104,7 +104,7 @@ RunResult readRunLog(const std::string &text) {
 }
 
 bool writeResults(const std::string &folder, const SweepOptions &o,
-                  const std::vector<RunSpec> &runs, const std::vector<RunResult> &results) {
+                  const std::vector<RunSettings> &runs, const std::vector<RunResult> &results) {
     // The columns are always the same, so that a table of runs that measured
     // no bands (no steps, or every run blew up) reads like any other.
     std::string text =

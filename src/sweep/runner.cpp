@@ -96,7 +96,7 @@ struct Progress {
 // 3 gets the footer and its log put in place, and a result; any other status
 // is a failure, reported on one line, whose output is kept as its log without
 // a footer (so a later start does it again). Returns whether it finished.
-bool settle(const std::string &folder, const RunSpec &run, const std::string &output, int status,
+bool settle(const std::string &folder, const RunSettings &run, const std::string &output, int status,
             double seconds, RunResult &result) {
     const std::string log = folder + "/" + run.name + ".log";
     const bool finished = status == 0 || status == 3;
@@ -139,14 +139,14 @@ std::string onPath(const std::string &name) {
 // SIGTERM when the sweep dies. Returns the pid, or -1 with errno.
 pid_t spawn(const std::vector<std::string> &argv, int outFd, const char *cwd = nullptr,
             const std::vector<std::pair<std::string, std::string>> &env = {}) {
-    ChildSpec spec;
-    spec.argv = argv;
-    spec.outputFd = outFd;
-    spec.cwd = cwd;
-    spec.env = env;
-    spec.endWithParent = true;
-    spec.startFaultPrefix = "zorvik-sweep: ";
-    return startChild(spec);
+    ChildRequest request;
+    request.argv = argv;
+    request.outputFd = outFd;
+    request.cwd = cwd;
+    request.env = env;
+    request.endWithParent = true;
+    request.startFaultPrefix = "zorvik-sweep: ";
+    return startChild(request);
 }
 
 }  // namespace
@@ -165,7 +165,7 @@ std::string findBatch(const std::string &given) {
 }
 
 int runLocal(const std::string &batch, const SweepOptions &o, const std::string &mesh,
-             const std::string &folder, const std::vector<RunSpec> &runs,
+             const std::string &folder, const std::vector<RunSettings> &runs,
              const std::vector<int> &todo, std::vector<RunResult> &results) {
     struct Running {
         int index;
@@ -182,7 +182,7 @@ int runLocal(const std::string &batch, const SweepOptions &o, const std::string 
     while (next < todo.size() || !running.empty()) {
         while (!failed && stopSignal == 0 && next < todo.size() &&
                static_cast<int>(running.size()) < jobs) {
-            const RunSpec &run = runs[todo[next]];
+            const RunSettings &run = runs[todo[next]];
             const std::string log = folder + "/" + run.name + ".log";
             const std::string temp = tempBeside(log.c_str());
             const int fd = temp.empty() ? -1 : open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -243,7 +243,7 @@ int runLocal(const std::string &batch, const SweepOptions &o, const std::string 
 }
 
 int runHosts(const std::string &batch, const SweepOptions &o, const std::string &mesh,
-             const std::string &folder, const std::vector<RunSpec> &runs,
+             const std::string &folder, const std::vector<RunSettings> &runs,
              const std::vector<int> &todo, std::vector<RunResult> &results) {
     const std::string parallel = onPath("parallel");
     if (parallel.empty()) {

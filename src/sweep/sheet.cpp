@@ -75,7 +75,7 @@ std::string baseName(const std::string &path) {
 }  // namespace
 
 bool drawSheet(const std::string &folder, const SweepOptions &o, const float base[5],
-               const std::vector<RunSpec> &runs, const std::vector<RunResult> &results) {
+               const std::vector<RunSettings> &runs, const std::vector<RunResult> &results) {
     int tileW = 200, tileH = 200;
     std::sscanf(o.size.c_str(), "%dx%d", &tileW, &tileH);
     const int cols = o.vary[0].count;
@@ -166,7 +166,7 @@ bool drawSheet(const std::string &folder, const SweepOptions &o, const float bas
              title + colHead + r * cellH + th / 2 + 5, 1);
 
     for (std::size_t k = 0; k < runs.size(); ++k) {
-        const RunSpec &run = runs[k];
+        const RunSettings &run = runs[k];
         const RunResult &res = results[k];
         const double x = left + run.col * cellW, y = title + colHead + run.row * cellH;
         cairo_surface_t *picture =

@@ -198,11 +198,11 @@ void removeLeftovers(const std::string &folder) {
 // says what it could not read) in `errors`.
 int runOnce(const std::string &batch, const std::vector<std::string> &args, std::string &output,
             std::string &errors) {
-    ChildSpec spec;
-    spec.argv = {batch};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.capture = true;
-    const ChildResult child = runChild(spec);
+    ChildRequest request;
+    request.argv = {batch};
+    request.argv.insert(request.argv.end(), args.begin(), args.end());
+    request.capture = true;
+    const ChildResult child = runChild(request);
     if (!child.started) return -1;
     output = child.output;
     errors = child.errors;
@@ -379,7 +379,7 @@ int runSweep(int argc, char **argv) {
     }
 
     // Nothing the sweep writes may be one of its inputs.
-    const std::vector<RunSpec> runs = gridRuns(o, base);
+    const std::vector<RunSettings> runs = gridRuns(o, base);
     {
         std::vector<NamedFile> inputs{{"the mesh", o.mesh}};
         if (!o.params.empty()) inputs.push_back({"the parameter file -p", o.params});
@@ -390,7 +390,7 @@ int runSweep(int argc, char **argv) {
             outputs.push_back({"the sweep's augmented mesh", augmentedName(link.c_str())});
         for (const char *n : {"sweep.txt", "results.tsv", "sheet.png"})
             outputs.push_back({"the sweep's", folder + "/" + n});
-        for (const RunSpec &r : runs)
+        for (const RunSettings &r : runs)
             for (const char *ext : {".params", ".png", ".pattern", ".log"})
                 outputs.push_back({"the run's", folder + "/" + r.name + ext});
         const std::string clash = sameFileFault(inputs, outputs);

@@ -74,7 +74,7 @@ std::string paramText(double value);
 // ---- The runs ----
 
 // One grid point.
-struct RunSpec {
+struct RunSettings {
     std::string name;           // "run-07": files <folder>/<name>.params, .png, .pattern, .log
     int col = 0, row = 0;       // position on the sheet: first --vary along, second down
     std::string values[5];      // the five parameters as written to its parameter file
@@ -84,14 +84,14 @@ struct RunSpec {
 // the parameters not varied taken from `base` (the parameter file's or the
 // defaults). Names are "run-" and the index, zero-padded to the digits of the
 // last index.
-std::vector<RunSpec> gridRuns(const SweepOptions &o, const float base[5]);
+std::vector<RunSettings> gridRuns(const SweepOptions &o, const float base[5]);
 
 // The arguments of the zorvik-batch run of `r`, after the program's name:
 // <mesh> -p <folder>/<name>.params -n <steps> [-i ...] -e <folder>/<name>.pattern
 // --png <folder>/<name>.png --size <W>x<H> [--view ...]. The same in a local
 // sweep and through GNU parallel, so both give the same files.
 std::vector<std::string> runArguments(const SweepOptions &o, const std::string &mesh,
-                                      const std::string &folder, const RunSpec &r);
+                                      const std::string &folder, const RunSettings &r);
 
 // What a run's log says.
 struct RunResult {
@@ -129,7 +129,7 @@ RunResult readRunLog(const std::string &text);
 // band-width line, with NA where a run has none (no bands, or it blew up).
 // Returns false after printing one line when it cannot be written.
 bool writeResults(const std::string &folder, const SweepOptions &o,
-                  const std::vector<RunSpec> &runs, const std::vector<RunResult> &results);
+                  const std::vector<RunSettings> &runs, const std::vector<RunResult> &results);
 
 // ---- Running ----
 
@@ -148,7 +148,7 @@ std::string findBatch(const std::string &given);
 // interrupted (SIGINT or SIGTERM: the running runs are stopped and leave no
 // log). Runs end when the sweep's process dies.
 int runLocal(const std::string &batch, const SweepOptions &o, const std::string &mesh,
-             const std::string &folder, const std::vector<RunSpec> &runs,
+             const std::string &folder, const std::vector<RunSettings> &runs,
              const std::vector<int> &todo, std::vector<RunResult> &results);
 
 // The same runs handed to GNU parallel with `o.hosts` as its ssh login file
@@ -160,7 +160,7 @@ int runLocal(const std::string &batch, const SweepOptions &o, const std::string 
 // as runLocal, from parallel's job log and per-job output files. Returns as
 // runLocal, or 1 when parallel cannot be started or fails.
 int runHosts(const std::string &batch, const SweepOptions &o, const std::string &mesh,
-             const std::string &folder, const std::vector<RunSpec> &runs,
+             const std::string &folder, const std::vector<RunSettings> &runs,
              const std::vector<int> &todo, std::vector<RunResult> &results);
 
 // ---- The sheet ----
@@ -174,7 +174,7 @@ int runHosts(const std::string &batch, const SweepOptions &o, const std::string 
 // are scaled down when the sheet would be wider or taller than 8192 pixels.
 // Returns false after printing one line when it cannot be written.
 bool drawSheet(const std::string &folder, const SweepOptions &o, const float base[5],
-               const std::vector<RunSpec> &runs, const std::vector<RunResult> &results);
+               const std::vector<RunSettings> &runs, const std::vector<RunResult> &results);
 
 // ---- The program ----
 

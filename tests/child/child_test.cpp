@@ -12,11 +12,11 @@
 
 namespace {
 
-ChildSpec shell(const std::string &script) {
-    ChildSpec spec;
-    spec.argv = {"/bin/sh", "-c", script};
-    spec.capture = true;
-    return spec;
+ChildRequest shell(const std::string &script) {
+    ChildRequest request;
+    request.argv = {"/bin/sh", "-c", script};
+    request.capture = true;
+    return request;
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ TEST(Child, ProgramStatusSignalAndStreams) {
     EXPECT_EQ(r.signal, 9);
     EXPECT_EQ(r.status(), 137);
 
-    ChildSpec missing;
+    ChildRequest missing;
     missing.argv = {"/no/such/program"};
     missing.capture = true;
     missing.startFaultPrefix = "prog: ";
@@ -50,13 +50,13 @@ TEST(Child, ProgramStatusSignalAndStreams) {
 // read at the same time, so neither stalls it.
 TEST(Child, WorkAnswersThroughItsPipe) {
     const std::string big(3 << 20, 'x');
-    ChildSpec spec;
-    spec.capture = true;
-    spec.work = [&big](int answer) {
+    ChildRequest request;
+    request.capture = true;
+    request.work = [&big](int answer) {
         std::printf("%s\n", std::string(200000, 'o').c_str());
         return writeAll(answer, big.data(), big.size()) ? 0 : 1;
     };
-    const ChildResult r = runChild(spec);
+    const ChildResult r = runChild(request);
     EXPECT_TRUE(r.succeeded());
     EXPECT_EQ(r.answer, big);
     EXPECT_EQ(r.output.size(), 200001u);
@@ -65,13 +65,13 @@ TEST(Child, WorkAnswersThroughItsPipe) {
 // A child past its time is killed and reported late; one past its memory
 // fails its allocation instead of taking the machine's.
 TEST(Child, TimeAndMemoryLimits) {
-    ChildSpec spec;
-    spec.seconds = 0.5;
-    spec.work = [](int) {
+    ChildRequest request;
+    request.seconds = 0.5;
+    request.work = [](int) {
         for (;;) pause();
         return 0;
     };
-    const ChildResult late = runChild(spec);
+    const ChildResult late = runChild(request);
     EXPECT_TRUE(late.late);
     EXPECT_EQ(late.signal, 9);
     EXPECT_FALSE(late.succeeded());
@@ -79,7 +79,7 @@ TEST(Child, TimeAndMemoryLimits) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the memory limit is not applied under AddressSanitizer";
 #else
-    ChildSpec hungry;
+    ChildRequest hungry;
     hungry.memoryShare = 0.05;
     hungry.work = [](int) {
         // A tenth of the machine's memory, touched: more than the limit.

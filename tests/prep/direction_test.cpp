@@ -105,11 +105,11 @@ std::vector<Vec3> halfRings(const Surface &s) {
 
 CellDirections directions(const Surface &s, const std::string &dir,
                           const std::vector<Vec3> &vectors) {
-    DirectionSpec spec;
+    DirectionChoice choice;
     std::string error;
-    EXPECT_TRUE(parseDirection(dir, spec, error)) << error;
+    EXPECT_TRUE(parseDirection(dir, choice, error)) << error;
     CellDirections d;
-    EXPECT_TRUE(cellDirections(s, spec, &vectors, d, error)) << error;
+    EXPECT_TRUE(cellDirections(s, choice, &vectors, d, error)) << error;
     return d;
 }
 
@@ -120,24 +120,24 @@ CellDirections directions(const Surface &s, const std::string &dir) {
 // ---- DIR as written ----
 
 TEST(Direction, ReadsEveryFormAndRefusesTheRestWithAnExample) {
-    DirectionSpec d;
+    DirectionChoice d;
     std::string error;
     ASSERT_TRUE(parseDirection("around:0,0,2", d, error)) << error;
-    EXPECT_EQ(d.kind, DirectionSpec::Around);
+    EXPECT_EQ(d.kind, DirectionChoice::Around);
     EXPECT_EQ(d.axis, (Vec3{0, 0, 1}));
     EXPECT_FALSE(d.hasPoint);
     ASSERT_TRUE(parseDirection("along:1,0,0@0.5,-2,1e-1", d, error)) << error;
-    EXPECT_EQ(d.kind, DirectionSpec::Along);
+    EXPECT_EQ(d.kind, DirectionChoice::Along);
     EXPECT_TRUE(d.hasPoint);
     EXPECT_EQ(d.point, (Vec3{0.5, -2, 0.1}));
     ASSERT_TRUE(parseDirection("from:0,0,1;1,2,3", d, error)) << error;
-    EXPECT_EQ(d.kind, DirectionSpec::From);
+    EXPECT_EQ(d.kind, DirectionChoice::From);
     ASSERT_EQ(d.points.size(), 2u);
     EXPECT_EQ(d.points[1], (Vec3{1, 2, 3}));
     ASSERT_TRUE(parseDirection("curvature", d, error));
-    EXPECT_EQ(d.kind, DirectionSpec::Curvature);
+    EXPECT_EQ(d.kind, DirectionChoice::Curvature);
     ASSERT_TRUE(parseDirection("field", d, error));
-    EXPECT_EQ(d.kind, DirectionSpec::Field);
+    EXPECT_EQ(d.kind, DirectionChoice::Field);
     // Written back, moved by a shift: points move, axes do not.
     parseDirection("around:0,0,2@1,2,3", d, error);
     EXPECT_EQ(directionText(d, Vec3{-1, 0, 0.5}), "around:0,0,2@0,2,3.5");
@@ -390,11 +390,11 @@ TEST(Vectors, ReadFromAPlyFileAndCarriedOntoAnotherMesh) {
     EXPECT_FALSE(readVertexVectors((dir + "/missing.ply").c_str(), read, vectors, error));
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
     // The field kind needs one vector per point.
-    DirectionSpec spec;
-    parseDirection("field", spec, error);
+    DirectionChoice choice;
+    parseDirection("field", choice, error);
     CellDirections d;
     std::vector<Vec3> few(3);
-    EXPECT_FALSE(cellDirections(fine, spec, &few, d, error));
+    EXPECT_FALSE(cellDirections(fine, choice, &few, d, error));
     EXPECT_NE(error.find("one vector"), std::string::npos) << error;
 }
 
