@@ -306,6 +306,121 @@ double otsuOfCells(const std::vector<double> &levels, const std::vector<double> 
 
 // The nearest the cut comes to an end of an edge, as a share of the edge.
 constexpr double kLeastCut = 0.05;
+// A crossing nearer than this share of its edge to an end moves that end
+// onto the line instead, so that the cut leaves no sliver beside the border
+// (a sliver's corners, moved off the surface a little apart, turn it over).
+constexpr double kSnap = 0.2;
+// How far (degrees) a triangle around a moved end may turn: moves that would
+// bend the surface more (across a crease, a sharp corner) are not made.
+constexpr double kMostSnapTurn = 10;
+
+Point normalOf(const Point &a, const Point &b, const Point &c) {
+    const Point u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+
+// Moves the ends of crossed edges that lie within kSnap of the line onto
+// it (their value becomes `level`), where that bends no triangle around them
+// by more than kMostSnapTurn and the point is not on a hole's edge. Each
+// point takes its nearest crossing; a crossing whose other end has moved
+// already is left alone. Returns the number of points moved.
+long snapToLine(Field &f, const Edges &e, double level) {
+    const std::size_t np = f.points.size();
+    std::vector<double> best(np, kSnap);
+    std::vector<int> toward(np, -1);
+    std::vector<char> onHole(np, 0);
+    for (std::size_t id = 0; id < e.ends.size(); ++id) {
+        const int a = e.ends[id][0], b = e.ends[id][1];
+        if (e.count[id] != 2) onHole[static_cast<std::size_t>(a)] = onHole[static_cast<std::size_t>(b)] = 1;
+        const double va = f.value[static_cast<std::size_t>(a)], vb = f.value[static_cast<std::size_t>(b)];
+        if ((va > level) == (vb > level)) continue;
+        const double t = (va - level) / (va - vb);
+        if (t < best[static_cast<std::size_t>(a)]) {
+            best[static_cast<std::size_t>(a)] = t;
+            toward[static_cast<std::size_t>(a)] = b;
+        }
+        if (1 - t < best[static_cast<std::size_t>(b)]) {
+            best[static_cast<std::size_t>(b)] = 1 - t;
+            toward[static_cast<std::size_t>(b)] = a;
+        }
+    }
+    std::vector<int> fanStart(np + 1, 0), fan;
+    for (const Corners &c : f.triangles)
+        for (int v : c) ++fanStart[static_cast<std::size_t>(v) + 1];
+    for (std::size_t v = 0; v < np; ++v) fanStart[v + 1] += fanStart[v];
+    fan.resize(static_cast<std::size_t>(fanStart[np]));
+    {
+        std::vector<int> at(fanStart.begin(), fanStart.end() - 1);
+        for (std::size_t t = 0; t < f.triangles.size(); ++t)
+            for (int v : f.triangles[t])
+                fan[static_cast<std::size_t>(at[static_cast<std::size_t>(v)]++)] = static_cast<int>(t);
+    }
+    const double leastCos = std::cos(kMostSnapTurn * M_PI / 180);
+    long moved = 0;
+    for (std::size_t v = 0; v < np; ++v) {
+        const int b = toward[v];
+        if (b < 0 || onHole[v] || f.value[static_cast<std::size_t>(b)] == level) continue;
+        const double va = f.value[v], vb = f.value[static_cast<std::size_t>(b)];
+        if ((va > level) == (vb > level)) continue;
+        const double t = (va - level) / (va - vb);
+        const Point &pa = f.points[v], &pb = f.points[static_cast<std::size_t>(b)];
+        const Point to{pa[0] + t * (pb[0] - pa[0]), pa[1] + t * (pb[1] - pa[1]), pa[2] + t * (pb[2] - pa[2])};
+        bool bends = false;
+        for (int i = fanStart[v]; i < fanStart[v + 1] && !bends; ++i) {
+            Corners c = f.triangles[static_cast<std::size_t>(fan[static_cast<std::size_t>(i)])];
+            const Point n0 = normalOf(f.points[static_cast<std::size_t>(c[0])],
+                                      f.points[static_cast<std::size_t>(c[1])],
+                                      f.points[static_cast<std::size_t>(c[2])]);
+            const Point &q0 = c[0] == static_cast<int>(v) ? to : f.points[static_cast<std::size_t>(c[0])];
+            const Point &q1 = c[1] == static_cast<int>(v) ? to : f.points[static_cast<std::size_t>(c[1])];
+            const Point &q2 = c[2] == static_cast<int>(v) ? to : f.points[static_cast<std::size_t>(c[2])];
+            if (c[0] == b || c[1] == b || c[2] == b) continue;  // shrinks in its own plane
+            const Point n1 = normalOf(q0, q1, q2);
+            const double l0 = std::sqrt(n0[0] * n0[0] + n0[1] * n0[1] + n0[2] * n0[2]);
+            const double l1 = std::sqrt(n1[0] * n1[0] + n1[1] * n1[1] + n1[2] * n1[2]);
+            bends = !(n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] >= leastCos * l0 * l1 && l1 > 0.1 * l0);
+        }
+        if (bends) continue;
+        f.points[v] = to;
+        f.value[v] = level;
+        ++moved;
+    }
+    return moved;
+}
+
+// The level above which `share` of the area lies once the ends near the line
+// have moved onto it: moving them shifts the line a little where an end has
+// more than one crossed edge, which on coarse cells is more than the 1% a
+// share asked for may be off. Bisection around `start` (the level for the
+// share before moving), each step on a copy of the field.
+double levelForShareSnapped(const Field &f, const Edges &e, double share, double start) {
+    auto above = [&](double level) {
+        Field g = f;
+        snapToLine(g, e, level);
+        double total = 0, light = 0;
+        for (const Corners &c : g.triangles) {
+            const double a = triangleArea(g.points[static_cast<std::size_t>(c[0])],
+                                          g.points[static_cast<std::size_t>(c[1])],
+                                          g.points[static_cast<std::size_t>(c[2])]);
+            total += a;
+            light += a * shareAbove(g.value[static_cast<std::size_t>(c[0])],
+                                    g.value[static_cast<std::size_t>(c[1])],
+                                    g.value[static_cast<std::size_t>(c[2])], level);
+        }
+        return total > 0 ? light / total : 0;
+    };
+    double lo = start, hi = start;
+    for (double v : f.value) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    if (!(hi > lo) || std::fabs(above(start) - share) <= 1e-3 * share) return start;
+    for (int round = 0; round < 40 && hi - lo > 1e-12 * (std::fabs(hi) + std::fabs(lo)); ++round) {
+        const double mid = lo + (hi - lo) / 2;
+        (above(mid) > share ? lo : hi) = mid;
+    }
+    return lo + (hi - lo) / 2;
+}
 
 }  // namespace
 
@@ -385,9 +500,11 @@ void cutPattern(const Surface &cells, const std::vector<double> &levels, const C
     report.refineSeconds = since(t0);
 
     t0 = Clock::now();
-    const double level = chooseLevel(f, options, otsu);
-    report.threshold = level;
+    double level = chooseLevel(f, options, otsu);
     const Edges e = findEdges(f.triangles);
+    if (options.rule == LevelRule::Share) level = levelForShareSnapped(f, e, options.lightShare, level);
+    report.threshold = level;
+    report.snapped = snapToLine(f, e, level);
     std::vector<int> cut(e.ends.size(), -1);
     out.surface.points = f.points;
     out.surface.triangles.clear();
@@ -399,6 +516,9 @@ void cutPattern(const Surface &cells, const std::vector<double> &levels, const C
         if (p >= 0) return p;
         const auto a = static_cast<std::size_t>(e.ends[static_cast<std::size_t>(id)][0]);
         const auto b = static_cast<std::size_t>(e.ends[static_cast<std::size_t>(id)][1]);
+        // An end moved onto the line is the crossing itself.
+        if (f.value[a] == level) return p = static_cast<int>(a);
+        if (f.value[b] == level) return p = static_cast<int>(b);
         const double s = std::clamp((f.value[a] - level) / (f.value[a] - f.value[b]), kLeastCut,
                                     1 - kLeastCut);
         const Point &pa = f.points[a], &pb = f.points[b];
@@ -408,6 +528,7 @@ void cutPattern(const Surface &cells, const std::vector<double> &levels, const C
         return p;
     };
     auto emit = [&](int a, int b, int c, bool light) {
+        if (a == b || b == c || c == a) return;  // a corner of the cut on a moved end
         out.surface.triangles.push_back({a, b, c});
         out.light.push_back(light ? 1 : 0);
     };

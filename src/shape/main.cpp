@@ -202,8 +202,10 @@ int shape(const Settings &set, MeshFormat format) {
     const double share = set.dark ? 1 - cut.lightShare : cut.lightShare;
     add("Threshold: %.6g (%s); light share %.4f%s\n", cut.threshold, rule, share,
         set.dark ? " (--dark: the dark region takes the light role)" : "");
-    add("Refine:    %d round%s near the border: %ld cells -> %ld triangles; cut: %ld triangles\n",
-        set.refine, set.refine == 1 ? "" : "s", cut.trianglesIn, cut.trianglesRefined, cut.trianglesOut);
+    add("Refine:    %d round%s near the border: %ld cells -> %ld triangles; cut: %ld triangles, %ld points "
+        "moved onto the border\n",
+        set.refine, set.refine == 1 ? "" : "s", cut.trianglesIn, cut.trianglesRefined, cut.trianglesOut,
+        cut.snapped);
     if (cut.border > 0)
         add("Border:    length %.6g; the cells' staircase is %.6g, %.3f times as long\n", cut.border,
             cut.staircase, cut.staircase / cut.border);

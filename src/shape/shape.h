@@ -81,6 +81,7 @@ struct CutReport {
     long trianglesOut = 0;     // after the cut
     long lightRegions = 0;     // groups of light triangles joined through edges
     long darkRegions = 0;
+    long snapped = 0;          // points moved onto the line, leaving no sliver beside it
     double fieldSeconds = 0, refineSeconds = 0, cutSeconds = 0;
 };
 
@@ -95,9 +96,16 @@ struct CutReport {
 // smooth it, so that the iso-line loses the cells' staircase. The threshold
 // by `options.rule` (for Share, found on the refined field). The cut: each
 // edge the iso-line crosses gets a point where the linear field meets the
-// threshold (at least 5% of the edge from either end, so that no sliver is
-// made), and each crossed triangle is split there into a light and a dark
-// part. Light is above the threshold.
+// threshold, and each crossed triangle is split there into a light and a dark
+// part. Light is above the threshold. Where that point falls within a fifth
+// of the edge from an end, the end itself moves there along the edge (its
+// level becomes the threshold, and it counts as dark), so that the cut leaves
+// no sliver beside the border: a solid made from the cut moves the border's
+// points off the surface, and a sliver whose corners move a little apart
+// turns over and crosses its wall. An end is not moved when that would turn
+// a triangle around it by more than 10 degrees (a crease, a sharp corner) or
+// when it lies on a hole's edge; the other crossings stay at least 5% of the
+// edge from either end. `report.snapped` counts the ends moved.
 //
 // `out` gets every triangle wholly light or dark with the border along its
 // edges, the orientation of the input kept. `levels` must be finite and as

@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Cut, StraightBands,
 
 // Rings about several axes on an icosphere: borders in every direction on a
 // curved, closed surface. The border is within 3% of the true one, and the
-// cut keeps the surface: the same area, closed, consistently oriented.
+// cut keeps the surface: about the same area, closed, consistently oriented.
 TEST(Cut, RingsOnASphere) {
     const Surface sphere = icosphere(5);
     paint::load(sphere);
@@ -184,12 +184,32 @@ TEST(Cut, RingsOnASphere) {
         EXPECT_NEAR(r.border / trueBorder, 1, 0.03) << "axis " << axis;
         EXPECT_GT(r.staircase / trueBorder, 1.15) << "axis " << axis;
         ASSERT_EQ(p.light.size(), p.surface.triangles.size());
-        EXPECT_NEAR(areaOf(p.surface) / area, 1, 1e-9);
+        // Points moved onto the border slide along their edges, bending
+        // no triangle by more than a few degrees: the area barely changes.
+        EXPECT_NEAR(areaOf(p.surface) / area, 1, 1e-5);
         const SurfaceFigures f = measureSurface(p.surface);
         EXPECT_EQ(f.boundaryEdges, 0);
         EXPECT_EQ(f.nonManifoldEdges, 0);
         EXPECT_TRUE(isOrientedManifold(p.surface));
         EXPECT_NEAR(r.lightShare, areaOf(p.surface, &p.light) / areaOf(p.surface), 1e-9);
+        // No sliver beside the border: a solid moves the border's points off
+        // the surface, and a sliver whose corners move a little apart turns
+        // over. Twice the area over the longest side squared: 0.87 for an
+        // even triangle, 0.002 for the slivers a cut leaves without moving
+        // the points near the border onto it.
+        double thinnest = 1;
+        for (const auto &c : p.surface.triangles) {
+            const auto &x = p.surface.points[c[0]], &y = p.surface.points[c[1]], &z = p.surface.points[c[2]];
+            const double ab = std::hypot(y[0] - x[0], y[1] - x[1], y[2] - x[2]);
+            const double bd = std::hypot(z[0] - y[0], z[1] - y[1], z[2] - y[2]);
+            const double da = std::hypot(x[0] - z[0], x[1] - z[1], x[2] - z[2]);
+            const double s = (ab + bd + da) / 2;
+            const double twiceArea = 2 * std::sqrt(std::max(0.0, s * (s - ab) * (s - bd) * (s - da)));
+            const double longest = std::max({ab, bd, da});
+            thinnest = std::min(thinnest, twiceArea / (longest * longest));
+        }
+        std::printf("axis %d: thinnest triangle %.4f\n", axis, thinnest);
+        EXPECT_GT(thinnest, 0.05) << "axis " << axis;
         EXPECT_GT(r.trianglesOut, r.trianglesRefined);
         EXPECT_GT(r.trianglesRefined, r.trianglesIn);
     }
