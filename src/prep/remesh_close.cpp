@@ -2,6 +2,7 @@
 // held points.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/boost/graph/Euler_operations.h>
@@ -44,18 +45,27 @@ double smallestAngle(const Point3 &a, const Point3 &b, const Point3 &c) {
 
 long flipNarrowCells(Mesh &m, const EdgeFlags &crease) {
     const double narrow = kNarrowDegrees * M_PI / 180, flat = std::cos(kMostFlipTurn * M_PI / 180);
+    // The edges to look at: those of the narrow cells, then those around
+    // the edges flipped in the sweep before.
+    std::vector<Mesh::Edge_index> edges;
+    for (Mesh::Face_index f : m.faces()) {
+        const Mesh::Halfedge_index h = m.halfedge(f);
+        if (smallestAngle(m.point(m.source(h)), m.point(m.target(h)), m.point(m.target(m.next(h)))) < narrow)
+            for (Mesh::Halfedge_index g : CGAL::halfedges_around_face(h, m)) edges.push_back(m.edge(g));
+    }
     long flips = 0;
-    for (int sweep = 0; sweep < kFlipSweeps; ++sweep) {
-        long made = 0;
-        for (Mesh::Edge_index e : m.edges()) {
+    for (int sweep = 0; sweep < kFlipSweeps && !edges.empty(); ++sweep) {
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        std::vector<Mesh::Edge_index> around;
+        for (Mesh::Edge_index e : edges) {
             if (crease[e] || m.is_border(e)) continue;
             const Mesh::Halfedge_index h = m.halfedge(e), g = m.opposite(h);
             const Mesh::Vertex_index a = m.source(h), b = m.target(h);
             const Mesh::Vertex_index c = m.target(m.next(h)), d = m.target(m.next(g));
-            if (c == d || CGAL::halfedge(c, d, m).second) continue;
             const Point3 &pa = m.point(a), &pb = m.point(b), &pc = m.point(c), &pd = m.point(d);
             const double before = std::min(smallestAngle(pa, pb, pc), smallestAngle(pb, pa, pd));
-            if (!(before < narrow)) continue;
+            if (!(before < narrow) || c == d || CGAL::halfedge(c, d, m).second) continue;
             // The triangles before (a b c and b a d) and after (c a d and
             // c d b): each pair within the turn allowed of each other, and
             // the pair after of the pair before.
@@ -68,11 +78,12 @@ long flipNarrowCells(Mesh &m, const EdgeFlags &crease) {
             };
             if (!within(n1, n2) || !within(n3, n4) || !within(n1 + n2, n3) || !within(n1 + n2, n4)) continue;
             if (!(std::min(smallestAngle(pc, pa, pd), smallestAngle(pc, pd, pb)) > before)) continue;
+            for (Mesh::Halfedge_index side : {m.next(h), m.prev(h), m.next(g), m.prev(g)})
+                around.push_back(m.edge(side));
             CGAL::Euler::flip_edge(h, m);
-            ++made;
+            ++flips;
         }
-        flips += made;
-        if (made == 0) break;
+        edges.swap(around);
     }
     return flips;
 }

@@ -52,7 +52,7 @@ long closeShortEdges(Mesh &m, double shortest, EdgeFlags &crease, VertexFlags &f
 // strip between two crease lines closer than a cell, the remesher's flips
 // (toward six edges at a point) leave the diagonals that join points right
 // across the strip, where the ones between staggered points make wider
-// cells. Repeated while flips are made (a few sweeps at most). Returns the
+// cells. Repeated around the edges flipped (a few sweeps at most). Returns the
 // number of flips.
 long flipNarrowCells(Mesh &m, const EdgeFlags &crease);
 
