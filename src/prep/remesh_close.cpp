@@ -2,6 +2,7 @@
 // held points.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/boost/graph/Euler_operations.h>
@@ -19,7 +20,73 @@ namespace {
 // chamfer that folds into its crease, not for a fold-over.
 constexpr double kMostTurnCosine = 0.5;
 
+// The cells flipped to widen their angles: those under this smallest angle,
+// ...
+constexpr double kNarrowDegrees = 20;
+// ... when the two triangles on the edge turn from each other by less than
+// this many degrees (so that the flip keeps the shape) ...
+constexpr double kMostFlipTurn = 10;
+// ... in at most this many sweeps.
+constexpr int kFlipSweeps = 4;
+
+// The smallest angle of the triangle a, b, c, in radians.
+double smallestAngle(const Point3 &a, const Point3 &b, const Point3 &c) {
+    double least = M_PI;
+    const Point3 *corner[3] = {&a, &b, &c};
+    for (int k = 0; k < 3; ++k) {
+        const Point3 &p = *corner[k], &q = *corner[(k + 1) % 3], &r = *corner[(k + 2) % 3];
+        const Kernel::Vector_3 u = q - p, v = r - p;
+        least = std::min(least, std::atan2(std::sqrt(CGAL::cross_product(u, v).squared_length()), u * v));
+    }
+    return least;
+}
+
 }  // namespace
+
+long flipNarrowCells(Mesh &m, const EdgeFlags &crease) {
+    const double narrow = kNarrowDegrees * M_PI / 180, flat = std::cos(kMostFlipTurn * M_PI / 180);
+    // The edges to look at: those of the narrow cells, then those around
+    // the edges flipped in the sweep before.
+    std::vector<Mesh::Edge_index> edges;
+    for (Mesh::Face_index f : m.faces()) {
+        const Mesh::Halfedge_index h = m.halfedge(f);
+        if (smallestAngle(m.point(m.source(h)), m.point(m.target(h)), m.point(m.target(m.next(h)))) < narrow)
+            for (Mesh::Halfedge_index g : CGAL::halfedges_around_face(h, m)) edges.push_back(m.edge(g));
+    }
+    long flips = 0;
+    for (int sweep = 0; sweep < kFlipSweeps && !edges.empty(); ++sweep) {
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        std::vector<Mesh::Edge_index> around;
+        for (Mesh::Edge_index e : edges) {
+            if (crease[e] || m.is_border(e)) continue;
+            const Mesh::Halfedge_index h = m.halfedge(e), g = m.opposite(h);
+            const Mesh::Vertex_index a = m.source(h), b = m.target(h);
+            const Mesh::Vertex_index c = m.target(m.next(h)), d = m.target(m.next(g));
+            const Point3 &pa = m.point(a), &pb = m.point(b), &pc = m.point(c), &pd = m.point(d);
+            const double before = std::min(smallestAngle(pa, pb, pc), smallestAngle(pb, pa, pd));
+            if (!(before < narrow) || c == d || CGAL::halfedge(c, d, m).second) continue;
+            // The triangles before (a b c and b a d) and after (c a d and
+            // c d b): each pair within the turn allowed of each other, and
+            // the pair after of the pair before.
+            const Kernel::Vector_3 n1 = CGAL::cross_product(pb - pa, pc - pa);
+            const Kernel::Vector_3 n2 = CGAL::cross_product(pa - pb, pd - pb);
+            const Kernel::Vector_3 n3 = CGAL::cross_product(pa - pc, pd - pc);
+            const Kernel::Vector_3 n4 = CGAL::cross_product(pd - pc, pb - pc);
+            const auto within = [&](const Kernel::Vector_3 &x, const Kernel::Vector_3 &y) {
+                return x * y > flat * std::sqrt(x.squared_length() * y.squared_length());
+            };
+            if (!within(n1, n2) || !within(n3, n4) || !within(n1 + n2, n3) || !within(n1 + n2, n4)) continue;
+            if (!(std::min(smallestAngle(pc, pa, pd), smallestAngle(pc, pd, pb)) > before)) continue;
+            for (Mesh::Halfedge_index side : {m.next(h), m.prev(h), m.next(g), m.prev(g)})
+                around.push_back(m.edge(side));
+            CGAL::Euler::flip_edge(h, m);
+            ++flips;
+        }
+        edges.swap(around);
+    }
+    return flips;
+}
 
 int holding(const Mesh &m, Mesh::Vertex_index v, const EdgeFlags &crease, const VertexFlags &fixed) {
     if (fixed[v]) return 2;

@@ -275,6 +275,7 @@ long remeshPartOnce(const Surface &part, const RemeshOptions &o, double target, 
         }
     }
     if (!released.empty()) rounds(kReleaseIterations, &released);
+    flipNarrowCells(mesh, crease);
 
     bridged = coarse && farthestCentre(mesh, nearest) > kMostOffAfterCoarse * target;
     cgalmesh::toSurface(mesh, out);

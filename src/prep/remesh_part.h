@@ -46,6 +46,16 @@ bool keepsFacing(const Mesh &m, Mesh::Vertex_index v, Mesh::Vertex_index other, 
 long closeShortEdges(Mesh &m, double shortest, EdgeFlags &crease, VertexFlags &fixed,
                      std::vector<Mesh::Vertex_index> &closedAt);
 
+// Flips every edge (on no crease or border) of a narrow triangle (its
+// smallest angle under 20 degrees) where the two triangles on it lie
+// nearly in one plane and the flip widens their smallest angle: across a
+// strip between two crease lines closer than a cell, the remesher's flips
+// (toward six edges at a point) leave the diagonals that join points right
+// across the strip, where the ones between staggered points make wider
+// cells. Repeated around the edges flipped (a few sweeps at most). Returns the
+// number of flips.
+long flipNarrowCells(Mesh &m, const EdgeFlags &crease);
+
 // The triangles within `rings` rings around the points `around` (those still
 // in the mesh).
 std::vector<Mesh::Face_index> facesAround(const Mesh &m, std::vector<Mesh::Vertex_index> around,
