@@ -15,7 +15,7 @@ using namespace prepimport;
 
 namespace {
 
-bool importInto(const char *path, Surface &out, ImportReport &report, std::string &error, bool join) {
+bool importInto(const char *path, Surface &out, ImportReport &report, std::string &error) {
     report = ImportReport{};
     error.clear();
     // Opened here first so that a missing or unreadable file gets the system's
@@ -55,7 +55,7 @@ bool importInto(const char *path, Surface &out, ImportReport &report, std::strin
                                        : "it holds no triangles");
             return false;
         }
-        weld(g, out, report, join);
+        weld(g, out, report);
     } catch (const std::bad_alloc &) {
         error = fileLine(path, "there is not enough memory to import it");
         return false;
@@ -69,14 +69,8 @@ bool importInto(const char *path, Surface &out, ImportReport &report, std::strin
 }  // namespace
 
 bool importSurface(const char *path, Surface &out, ImportReport &report, std::string &error) {
-    const bool done = importInto(path, out, report, error, true);
+    const bool done = importInto(path, out, report, error);
     // Every refusal reads as a sentence, whether or not assimp's reason ends one.
-    if (!done && (error.empty() || error.back() != '.')) error += '.';
-    return done;
-}
-
-bool importAsStored(const char *path, Surface &out, ImportReport &report, std::string &error) {
-    const bool done = importInto(path, out, report, error, false);
     if (!done && (error.empty() || error.back() != '.')) error += '.';
     return done;
 }

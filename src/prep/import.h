@@ -57,11 +57,4 @@ bool hasPlyMagic(const char *path);
 // (points or lines only). assimp prints nothing.
 bool importSurface(const char *path, Surface &out, ImportReport &report, std::string &error);
 
-// The same without welding: every point a triangle uses stays one point,
-// numbered in order of first use, even where two share a position. For a PLY
-// file a pattern was grown on: zorvik keeps the file's points apart, so two
-// sheets that touch at a point there (two points at one place) are two sheets
-// for it, not one pinched at that point.
-bool importAsStored(const char *path, Surface &out, ImportReport &report, std::string &error);
-
 #endif

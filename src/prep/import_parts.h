@@ -54,7 +54,7 @@ inline std::string fileLine(const char *path, const std::string &what) {
 // Joins the gathered points at equal float positions (the same bits, -0 having
 // been made +0) and numbers them in order of first use. Every corner is in
 // range (checked by the gathering); there are fewer than 2^31 of them.
-void weld(const Gathered &g, Surface &out, ImportReport &report, bool join = true);
+void weld(const Gathered &g, Surface &out, ImportReport &report);
 
 // polygon.cpp
 // Cuts a polygon (corners `c[0..n)` of `points`, n > 3) into triangles by the

@@ -22,10 +22,9 @@ std::uint64_t pointHash(const FloatPoint &p) {
 }  // namespace
 
 // Joins the gathered points at equal float positions (the same bits, -0 having
-// been made +0) and numbers them in order of first use; with `join` false,
-// only numbers them so (points at equal positions stay apart). Every corner is in
+// been made +0) and numbers them in order of first use. Every corner is in
 // range (checked by the gathering); there are fewer than 2^31 of them.
-void weld(const Gathered &g, Surface &out, ImportReport &report, bool join) {
+void weld(const Gathered &g, Surface &out, ImportReport &report) {
     out.points.clear();
     out.triangles.clear();
     out.triangles.reserve(g.triangles.size());
@@ -40,10 +39,7 @@ void weld(const Gathered &g, Surface &out, ImportReport &report, bool join) {
         for (int k = 0; k < 3; ++k) {
             const auto source = static_cast<std::size_t>(t[static_cast<std::size_t>(k)]);
             int &known = renumbered[source];
-            if (known < 0 && !join) {
-                known = static_cast<int>(welded.size());
-                welded.push_back(g.points[source]);
-            } else if (known < 0) {
+            if (known < 0) {
                 const FloatPoint &p = g.points[source];
                 std::size_t slot = pointHash(p) & (slots - 1);
                 while (table[slot] >= 0 && !samePoint(welded[static_cast<std::size_t>(table[slot])], p))

@@ -29,7 +29,7 @@ bool readShapeMesh(const char *path, Surface &out, std::string &format, std::str
         return false;
     }
     ImportReport report;
-    if (!(ply ? importAsStored(path, out, report, error) : importSurface(path, out, report, error))) return false;
+    if (!importSurface(path, out, report, error)) return false;
     format = report.format;
     if (ply) return true;
     // zorvik and zorvik-batch number the cells of any other format after this

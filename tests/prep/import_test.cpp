@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <ostream>
 #include <string>
@@ -128,42 +127,6 @@ INSTANTIATE_TEST_SUITE_P(
         Format{"Collada", "cube_placed.dae", "Collada", 1, 6, 12, 24, 8, 1, 0, 54, 27, {0, -4, 0},
                {3, -1, 3}}),
     [](const testing::TestParamInfo<Format> &c) { return std::string(c.param.name); });
-
-// Two tetrahedra that touch at one place, each with its own point there (as
-// zorvik-prep writes parts that touch): the import welds the two points into
-// one, pinching the surface there; the import as stored keeps them apart and
-// numbers the rest alike, so the cells and their corners stay the file's.
-TEST(Import, AsStoredKeepsPointsAtOnePlaceApart) {
-    const std::string path = testing::TempDir() + "touching_tetrahedra.ply";
-    {
-        std::FILE *f = std::fopen(path.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("ply\nformat ascii 1.0\nelement vertex 8\nproperty float x\nproperty float y\n"
-                   "property float z\nelement face 8\nproperty list uchar int vertex_indices\nend_header\n"
-                   "0 0 0\n1 0 0\n0 1 0\n0 0 1\n0 0 1\n1 0 2\n0 1 2\n0 0 2\n"
-                   "3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n3 4 6 5\n3 4 5 7\n3 4 7 6\n3 5 6 7\n",
-                   f);
-        std::fclose(f);
-    }
-    Surface welded, stored;
-    ImportReport r;
-    std::string error;
-    ASSERT_TRUE(importSurface(path.c_str(), welded, r, error)) << error;
-    ASSERT_TRUE(importAsStored(path.c_str(), stored, r, error)) << error;
-    std::remove(path.c_str());
-    EXPECT_EQ(welded.points.size(), 7u);
-    ASSERT_EQ(stored.points.size(), 8u);
-    ASSERT_EQ(stored.triangles.size(), 8u);
-    EXPECT_EQ(r.pointsAfter, 8);
-    for (std::size_t t = 0; t < 8; ++t)
-        for (std::size_t k = 0; k < 3; ++k)
-            EXPECT_EQ(stored.points[static_cast<std::size_t>(stored.triangles[t][k])],
-                      welded.points[static_cast<std::size_t>(welded.triangles[t][k])])
-                << "cell " << t << " corner " << k;
-    const SurfaceFigures f = measureSurface(stored);
-    EXPECT_EQ(f.components, 2);
-    EXPECT_EQ(f.boundaryEdges, 0);
-}
 
 // A convex quad is cut along the diagonal from its first corner, as writers
 // of quads expect (the other diagonal can fold a quad onto a neighbour).
