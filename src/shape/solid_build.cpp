@@ -76,7 +76,7 @@ double wedgeDistance(const Vec3 &x, const Vec3 &u, const Vec3 &w) {
 
 bool buildTopology(const Surface &s, Topology &t, std::string &error) {
     const int nt = static_cast<int>(s.triangles.size()), np = static_cast<int>(s.points.size());
-    char line[256];
+    char line[400];
     std::vector<std::pair<std::uint64_t, int>> edges;
     edges.reserve(3 * static_cast<std::size_t>(nt));
     for (int i = 0; i < nt; ++i) {
@@ -94,10 +94,14 @@ bool buildTopology(const Surface &s, Topology &t, std::string &error) {
         if (edges[e].first == edges[e - 1].first) {
             const auto &c = s.triangles[edges[e].second / 3];
             const int k = edges[e].second % 3;
+            const Vec3 &a = s.points[c[k]], &b = s.points[c[(k + 1) % 3]];
             std::snprintf(line, sizeof line,
-                          "the edge from point %d to point %d is run the same way by triangles %d "
-                          "and %d (three triangles on one edge, or two facing opposite ways)",
-                          c[k], c[(k + 1) % 3], edges[e - 1].second / 3, edges[e].second / 3);
+                          "the edge from point %d to point %d near %s is run the same way by "
+                          "triangles %d and %d (three triangles on one edge, or two facing opposite "
+                          "ways)",
+                          c[k], c[(k + 1) % 3],
+                          place({(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2}).c_str(),
+                          edges[e - 1].second / 3, edges[e].second / 3);
             error = line;
             return false;
         }
@@ -128,9 +132,9 @@ bool buildTopology(const Surface &s, Topology &t, std::string &error) {
         orderedFan(s, t, v, fan, cyclic);
         if (static_cast<int>(fan.size()) != t.fanStart[v + 1] - t.fanStart[v]) {
             std::snprintf(line, sizeof line,
-                          "the triangles around point %d form more than one fan (they meet only "
-                          "at that point)",
-                          v);
+                          "the triangles around point %d at %s form more than one fan (they meet "
+                          "only at that point: parts of the surface that touch there)",
+                          v, place(s.points[v]).c_str());
             error = line;
             return false;
         }

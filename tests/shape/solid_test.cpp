@@ -318,6 +318,31 @@ TEST(Solid, UnusableInputIsRefusedInOneLine) {
     const auto e = fin.surface.triangles[0];
     fin.surface.triangles.push_back({e[0], e[1], static_cast<int>(fin.surface.points.size()) - 1});
     fin.light.push_back(0);
+    // A second ball touching the first at one point, which both share: the
+    // first's point 0, where the second's point 3 (its opposite) would be.
+    Painted pinched = good;
+    {
+        const Vec3 p0 = ball.points[0];
+        const int n0 = static_cast<int>(pinched.surface.points.size());
+        std::vector<int> index(ball.points.size());
+        for (std::size_t k = 0; k < ball.points.size(); ++k) {
+            if (k == 3) {
+                index[k] = 0;
+                continue;
+            }
+            index[k] = static_cast<int>(pinched.surface.points.size());
+            const Vec3 &q = ball.points[k];
+            pinched.surface.points.push_back({q[0] + 2 * p0[0], q[1] + 2 * p0[1], q[2] + 2 * p0[2]});
+        }
+        for (const auto &c : ball.triangles) {
+            pinched.surface.triangles.push_back({index[c[0]], index[c[1]], index[c[2]]});
+            pinched.light.push_back(0);
+        }
+        ASSERT_GT(static_cast<int>(pinched.surface.points.size()), n0);
+    }
+    char pinchedAt[160];
+    std::snprintf(pinchedAt, sizeof pinchedAt, "point 0 at (%.4g, %.4g, %.4g) form more than one fan",
+                  ball.points[0][0], ball.points[0][1], ball.points[0][2]);
     Painted outOfRange = good;
     outOfRange.surface.triangles[5][1] = 100000;
     Painted open = good;  // a hole
@@ -336,6 +361,7 @@ TEST(Solid, UnusableInputIsRefusedInOneLine) {
         {"nothing light", &dark, 1, 1, "nothing is light"},
         {"a triangle of no area", &flat, 0, 1, "has no area"},
         {"three triangles on an edge", &fin, 1, 1, "not an oriented 2-manifold"},
+        {"two parts touching at a point", &pinched, 0, 1, pinchedAt},
         {"a corner out of range", &outOfRange, 2, 1, "names point 100000"},
         {"split of an open surface", &open, 2, 1, "needs a closed surface"},
         {"zero depth", &good, 0, 0, "positive number"},
