@@ -9,6 +9,7 @@
 
 #include "bands/bands.h"
 #include "shape/shape.h"
+#include "surface/vec3.h"
 
 namespace {
 
@@ -20,17 +21,8 @@ double since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-double distance(const Point &a, const Point &b) {
-    const double x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
-    return std::sqrt(x * x + y * y + z * z);
-}
-
 double triangleArea(const Point &a, const Point &b, const Point &c) {
-    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                         u[0] * v[1] - u[1] * v[0]};
-    return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+    return std::sqrt(norm2(triangleNormal(a, b, c))) / 2;
 }
 
 // A surface with a value at every point: the field being refined.
@@ -99,10 +91,10 @@ double shareAbove(double a, double b, double c, double level) {
     return 1 - (level - a) * (level - a) / ((c - a) * (b - a));
 }
 
-// The level above which `share` of the field's area lies (bisection).
-double levelForShare(const Field &f, double share) {
-    std::vector<double> area(f.triangles.size());
-    double total = 0, lo = INFINITY, hi = -INFINITY;
+// Each triangle's area into `area`; returns their sum.
+double triangleAreas(const Field &f, std::vector<double> &area) {
+    area.resize(f.triangles.size());
+    double total = 0;
     for (std::size_t t = 0; t < f.triangles.size(); ++t) {
         const Corners &c = f.triangles[t];
         area[t] = triangleArea(f.points[static_cast<std::size_t>(c[0])],
@@ -110,26 +102,51 @@ double levelForShare(const Field &f, double share) {
                                f.points[static_cast<std::size_t>(c[2])]);
         total += area[t];
     }
-    for (double v : f.value) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
+    return total;
+}
+
+// The share of the field's area above `level` (the linear field on each
+// triangle), given the triangles' areas and their sum.
+double shareOfArea(const Field &f, const std::vector<double> &area, double total, double level) {
+    double s = 0;
+    for (std::size_t t = 0; t < f.triangles.size(); ++t) {
+        const Corners &c = f.triangles[t];
+        s += area[t] * shareAbove(f.value[static_cast<std::size_t>(c[0])],
+                                  f.value[static_cast<std::size_t>(c[1])],
+                                  f.value[static_cast<std::size_t>(c[2])], level);
     }
-    if (!(hi > lo) || !(total > 0)) return lo;
-    auto above = [&](double level) {
-        double s = 0;
-        for (std::size_t t = 0; t < f.triangles.size(); ++t) {
-            const Corners &c = f.triangles[t];
-            s += area[t] * shareAbove(f.value[static_cast<std::size_t>(c[0])],
-                                      f.value[static_cast<std::size_t>(c[1])],
-                                      f.value[static_cast<std::size_t>(c[2])], level);
-        }
-        return s / total;
-    };
-    for (int round = 0; round < 60 && hi - lo > 1e-12 * (std::fabs(hi) + std::fabs(lo)); ++round) {
+    return s / total;
+}
+
+// The level between `lo` and `hi` where `above(level)`, the share above a
+// level (falling as the level rises), meets `share`: bisection, at most
+// `rounds` steps.
+template <class Above>
+double bisectLevel(double lo, double hi, double share, int rounds, const Above &above) {
+    for (int round = 0; round < rounds && hi - lo > 1e-12 * (std::fabs(hi) + std::fabs(lo)); ++round) {
         const double mid = lo + (hi - lo) / 2;
         (above(mid) > share ? lo : hi) = mid;
     }
     return lo + (hi - lo) / 2;
+}
+
+// The lowest and highest value of the field.
+void valueRange(const Field &f, double &lo, double &hi) {
+    for (double v : f.value) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+}
+
+// The level above which `share` of the field's area lies.
+double levelForShare(const Field &f, double share) {
+    std::vector<double> area;
+    const double total = triangleAreas(f, area);
+    double lo = INFINITY, hi = -INFINITY;
+    valueRange(f, lo, hi);
+    if (!(hi > lo) || !(total > 0)) return lo;
+    return bisectLevel(lo, hi, share, 60,
+                       [&](double level) { return shareOfArea(f, area, total, level); });
 }
 
 bool crosses(const Field &f, const Corners &c, double level) {
@@ -314,11 +331,6 @@ constexpr double kSnap = 0.2;
 // bend the surface more (across a crease, a sharp corner) are not made.
 constexpr double kMostSnapTurn = 10;
 
-Point normalOf(const Point &a, const Point &b, const Point &c) {
-    const Point u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-}
-
 // Moves the ends of crossed edges that lie within kSnap of the line onto
 // it (their value becomes `level`), where that bends no triangle around them
 // by more than kMostSnapTurn and the point is not on a hole's edge. Each
@@ -368,17 +380,16 @@ long snapToLine(Field &f, const Edges &e, double level) {
         bool bends = false;
         for (int i = fanStart[v]; i < fanStart[v + 1] && !bends; ++i) {
             Corners c = f.triangles[static_cast<std::size_t>(fan[static_cast<std::size_t>(i)])];
-            const Point n0 = normalOf(f.points[static_cast<std::size_t>(c[0])],
-                                      f.points[static_cast<std::size_t>(c[1])],
-                                      f.points[static_cast<std::size_t>(c[2])]);
-            const Point &q0 = c[0] == static_cast<int>(v) ? to : f.points[static_cast<std::size_t>(c[0])];
-            const Point &q1 = c[1] == static_cast<int>(v) ? to : f.points[static_cast<std::size_t>(c[1])];
-            const Point &q2 = c[2] == static_cast<int>(v) ? to : f.points[static_cast<std::size_t>(c[2])];
             if (c[0] == b || c[1] == b || c[2] == b) continue;  // shrinks in its own plane
-            const Point n1 = normalOf(q0, q1, q2);
-            const double l0 = std::sqrt(n0[0] * n0[0] + n0[1] * n0[1] + n0[2] * n0[2]);
-            const double l1 = std::sqrt(n1[0] * n1[0] + n1[1] * n1[1] + n1[2] * n1[2]);
-            bends = !(n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] >= leastCos * l0 * l1 && l1 > 0.1 * l0);
+            const Point &p0 = f.points[static_cast<std::size_t>(c[0])];
+            const Point &p1 = f.points[static_cast<std::size_t>(c[1])];
+            const Point &p2 = f.points[static_cast<std::size_t>(c[2])];
+            const Point n0 = triangleNormal(p0, p1, p2);
+            const Point n1 = triangleNormal(c[0] == static_cast<int>(v) ? to : p0,
+                                            c[1] == static_cast<int>(v) ? to : p1,
+                                            c[2] == static_cast<int>(v) ? to : p2);
+            const double l0 = std::sqrt(norm2(n0)), l1 = std::sqrt(norm2(n1));
+            bends = !(dot(n0, n1) >= leastCos * l0 * l1 && l1 > 0.1 * l0);
         }
         if (bends) continue;
         f.points[v] = to;
@@ -394,32 +405,17 @@ long snapToLine(Field &f, const Edges &e, double level) {
 // share asked for may be off. Bisection around `start` (the level for the
 // share before moving), each step on a copy of the field.
 double levelForShareSnapped(const Field &f, const Edges &e, double share, double start) {
+    std::vector<double> area;
     auto above = [&](double level) {
         Field g = f;
         snapToLine(g, e, level);
-        double total = 0, light = 0;
-        for (const Corners &c : g.triangles) {
-            const double a = triangleArea(g.points[static_cast<std::size_t>(c[0])],
-                                          g.points[static_cast<std::size_t>(c[1])],
-                                          g.points[static_cast<std::size_t>(c[2])]);
-            total += a;
-            light += a * shareAbove(g.value[static_cast<std::size_t>(c[0])],
-                                    g.value[static_cast<std::size_t>(c[1])],
-                                    g.value[static_cast<std::size_t>(c[2])], level);
-        }
-        return total > 0 ? light / total : 0;
+        const double total = triangleAreas(g, area);
+        return total > 0 ? shareOfArea(g, area, total, level) : 0;
     };
     double lo = start, hi = start;
-    for (double v : f.value) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
+    valueRange(f, lo, hi);
     if (!(hi > lo) || std::fabs(above(start) - share) <= 1e-3 * share) return start;
-    for (int round = 0; round < 40 && hi - lo > 1e-12 * (std::fabs(hi) + std::fabs(lo)); ++round) {
-        const double mid = lo + (hi - lo) / 2;
-        (above(mid) > share ? lo : hi) = mid;
-    }
-    return lo + (hi - lo) / 2;
+    return bisectLevel(lo, hi, share, 40, above);
 }
 
 }  // namespace
