@@ -19,7 +19,10 @@
 //   report counts them. Without this a relief's corner or a lattice's pieces
 //   would touch at a single point, which no solid can.
 // - Points move along their surface normal (the normal of their triangles'
-//   fan, each triangle weighted by its angle at the point), by the value
+//   fan, each triangle weighted by its angle at the point; where that
+//   normal would face a triangle of the fan at more than about 84 degrees,
+//   as at a crumpled tip of a scan, the direction that faces every triangle
+//   of the fan most squarely, as near as a short search finds it), by the value
 //   divided by the fan's reach factor: the distance from point + normal to the
 //   infinite cone of the fan. That factor is 1 on flat and convex fans (the
 //   moved point then stands exactly the value from the point, its nearest

@@ -72,6 +72,58 @@ double wedgeDistance(const Vec3 &x, const Vec3 &u, const Vec3 &w) {
     return std::min(toRay(u), toRay(w));
 }
 
+// How squarely a move must face each triangle of its fan: the least cosine
+// between the move and a triangle's normal (0.1: within about 84 degrees). A
+// move that leaves a triangle of its fan behind, or runs nearly along its
+// plane, turns that triangle's moved copy over at any value, however small;
+// at crumpled tips and folds of a scan the angle-weighted normal can do so.
+constexpr double kLeastFacing = 0.1;
+// Rounds of the search for a better direction.
+constexpr int kFacingRounds = 60;
+
+// Where the unit direction `x` (the angle-weighted normal times `sign`) faces
+// some triangle of point v's fan less squarely than kLeastFacing, turns it
+// toward the direction that faces the least squarely faced triangle most:
+// each round a step toward that triangle's normal, smaller round by round,
+// keeping the best direction seen. Leaves `x` as it is where it already
+// faces every triangle well enough, so smooth fans move as before.
+void facingEveryTriangle(const Surface &s, const Topology &t, int v, double sign, Vec3 &x) {
+    std::vector<Vec3> normals;
+    for (int i = t.fanStart[v]; i < t.fanStart[v + 1]; ++i) {
+        const auto &c = s.triangles[t.fanTris[i]];
+        const Vec3 n = cross(sub(s.points[c[1]], s.points[c[0]]), sub(s.points[c[2]], s.points[c[0]]));
+        const double l = norm(n);
+        if (l > 0) normals.push_back(scaled(n, sign / l));
+    }
+    auto worstOf = [&](const Vec3 &d, int &which) {
+        double worst = 2;
+        for (int i = 0; i < static_cast<int>(normals.size()); ++i)
+            if (dot(d, normals[i]) < worst) {
+                worst = dot(d, normals[i]);
+                which = i;
+            }
+        return worst;
+    };
+    int which = -1;
+    double best = worstOf(x, which);
+    if (best >= kLeastFacing || which < 0) return;
+    Vec3 d = x, bestDir = x;
+    for (int round = 1; round <= kFacingRounds; ++round) {
+        const double step = 1.0 / (round + 1);
+        Vec3 next = {d[0] + step * normals[which][0], d[1] + step * normals[which][1],
+                     d[2] + step * normals[which][2]};
+        const double l = norm(next);
+        if (!(l > 0)) break;
+        d = scaled(next, 1 / l);
+        const double worst = worstOf(d, which);
+        if (worst > best) {
+            best = worst;
+            bestDir = d;
+        }
+    }
+    x = bestDir;
+}
+
 }  // namespace
 
 bool buildTopology(const Surface &s, Topology &t, std::string &error) {
@@ -254,7 +306,8 @@ std::vector<Vec3> unitMoves(const Surface &s, const Topology &t, double sign) {
     for (int v = 0; v < np; ++v) {
         const double len = norm(normal[v]);
         if (!(len > 0)) continue;  // unused point, or a fan that folds flat onto itself
-        const Vec3 x = scaled(normal[v], sign / len);
+        Vec3 x = scaled(normal[v], sign / len);
+        facingEveryTriangle(s, t, v, sign, x);
         double reach = 1;
         for (int i = t.fanStart[v]; i < t.fanStart[v + 1]; ++i) {
             const auto &c = s.triangles[t.fanTris[i]];

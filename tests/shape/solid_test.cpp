@@ -512,4 +512,59 @@ TEST(Solid, DeepIntoABoxPastItsEdges) {
                 1e-9 * solids::volume(p.surface));
 }
 
+// A double cone whose top apex sits in a crumpled fan: its ring rises above
+// the apex on one side and falls far below it on others, so that the normal
+// of the fan (each triangle weighted by its angle at the apex) leaves one of
+// the triangles behind it. Moving the apex along that normal turns the
+// triangle's moved copy over at any value, however small; a direction that
+// faces every triangle of the fan exists (about 69 degrees from each at
+// most), and the modes must find it.
+TEST(Solid, ApexOfACrumpledFanMovesSoThatItFacesEveryTriangle) {
+    Surface s;
+    s.points = {{0, 0, 0.3}, {0, 0, -3}};
+    const double angle[] = {0.29, 2.283, 2.299, 3.398, 5.244, 5.561};
+    const double z[] = {-0.112, -0.105, -0.592, 0.869, -1.485, -0.841};
+    for (int i = 0; i < 6; ++i) s.points.push_back({std::cos(angle[i]), std::sin(angle[i]), z[i]});
+    for (int i = 0; i < 6; ++i) {
+        const int a = 2 + i, b = 2 + (i + 1) % 6;
+        s.triangles.push_back({0, a, b});
+        s.triangles.push_back({1, b, a});
+    }
+    // The fault this guards against: the apex's angle-weighted normal.
+    solids::Vec3 normal{0, 0, 0};
+    double worst = 1;
+    for (int i = 0; i < 6; ++i) {
+        const solids::Vec3 u = solids::sub(s.points[2 + i], s.points[0]);
+        const solids::Vec3 w = solids::sub(s.points[2 + (i + 1) % 6], s.points[0]);
+        const solids::Vec3 n = solids::cross(u, w);
+        const double a = std::acos(solids::dot(u, w) / (solids::norm(u) * solids::norm(w)));
+        for (int k = 0; k < 3; ++k) normal[k] += a * n[k] / solids::norm(n);
+    }
+    for (int i = 0; i < 6; ++i) {
+        const solids::Vec3 n = solids::cross(solids::sub(s.points[2 + i], s.points[0]),
+                                             solids::sub(s.points[2 + (i + 1) % 6], s.points[0]));
+        worst = std::min(worst, solids::dot(normal, n) / (solids::norm(normal) * solids::norm(n)));
+    }
+    ASSERT_LT(worst, -0.2);
+
+    // Every way of painting the apex's six triangles (the cone below dark),
+    // at values far below the object's size and curvature elsewhere.
+    Painted p = solids::paint(s, [](const solids::Vec3 &) { return false; });
+    for (int mask = 1; mask < 64; ++mask)
+        for (double value : {0.001, 0.01}) {
+            for (int i = 0; i < 6; ++i) p.light[2 * i] = (mask >> i) & 1;
+            const std::string what = "apex triangles " + std::to_string(mask) + ", value " + std::to_string(value);
+            SCOPED_TRACE(what);
+            Painted out;
+            SolidReport r;
+            std::string error;
+            ASSERT_TRUE(embossSolid(p, value, out, r, error)) << error;
+            expectSound(out.surface, what + ", emboss");
+            ASSERT_TRUE(debossSolid(p, value, out, r, error)) << error;
+            expectSound(out.surface, what + ", deboss");
+            ASSERT_TRUE(latticeSolid(p, {value, 0}, out, r, error)) << error;
+            expectSound(out.surface, what + ", lattice");
+        }
+}
+
 }  // namespace
