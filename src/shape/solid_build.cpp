@@ -86,22 +86,19 @@ constexpr int kFacingRounds = 60;
 // toward the direction that faces the least squarely faced triangle most:
 // each round a step toward that triangle's normal, smaller round by round,
 // keeping the best direction seen. Leaves `x` as it is where it already
-// faces every triangle well enough, so smooth fans move as before.
-void facingEveryTriangle(const Surface &s, const Topology &t, int v, double sign, Vec3 &x) {
-    std::vector<Vec3> normals;
-    for (int i = t.fanStart[v]; i < t.fanStart[v + 1]; ++i) {
-        const auto &c = s.triangles[t.fanTris[i]];
-        const Vec3 n = cross(sub(s.points[c[1]], s.points[c[0]]), sub(s.points[c[2]], s.points[c[0]]));
-        const double l = norm(n);
-        if (l > 0) normals.push_back(scaled(n, sign / l));
-    }
+// faces every triangle well enough, so smooth fans move as before. `unit`
+// holds every triangle's unit normal (not a number for one of no area,
+// which is then passed over).
+void facingEveryTriangle(const std::vector<Vec3> &unit, const Topology &t, int v, double sign, Vec3 &x) {
     auto worstOf = [&](const Vec3 &d, int &which) {
         double worst = 2;
-        for (int i = 0; i < static_cast<int>(normals.size()); ++i)
-            if (dot(d, normals[i]) < worst) {
-                worst = dot(d, normals[i]);
-                which = i;
+        for (int i = t.fanStart[v]; i < t.fanStart[v + 1]; ++i) {
+            const double facing = sign * dot(d, unit[t.fanTris[i]]);
+            if (facing < worst) {
+                worst = facing;
+                which = t.fanTris[i];
             }
+        }
         return worst;
     };
     int which = -1;
@@ -109,9 +106,9 @@ void facingEveryTriangle(const Surface &s, const Topology &t, int v, double sign
     if (best >= kLeastFacing || which < 0) return;
     Vec3 d = x, bestDir = x;
     for (int round = 1; round <= kFacingRounds; ++round) {
-        const double step = 1.0 / (round + 1);
-        Vec3 next = {d[0] + step * normals[which][0], d[1] + step * normals[which][1],
-                     d[2] + step * normals[which][2]};
+        const double step = sign / (round + 1);
+        const Vec3 next = {d[0] + step * unit[which][0], d[1] + step * unit[which][1],
+                           d[2] + step * unit[which][2]};
         const double l = norm(next);
         if (!(l > 0)) break;
         d = scaled(next, 1 / l);
@@ -291,15 +288,16 @@ Pieces lightPieces(const Surface &s, const Topology &t, const std::vector<std::u
 
 std::vector<Vec3> unitMoves(const Surface &s, const Topology &t, double sign) {
     const int np = static_cast<int>(s.points.size());
-    std::vector<Vec3> normal(np, Vec3{0, 0, 0});
-    for (const auto &c : s.triangles) {
+    std::vector<Vec3> normal(np, Vec3{0, 0, 0}), unit(s.triangles.size());
+    for (std::size_t i = 0; i < s.triangles.size(); ++i) {
+        const auto &c = s.triangles[i];
         const Vec3 n = cross(sub(s.points[c[1]], s.points[c[0]]), sub(s.points[c[2]], s.points[c[0]]));
-        const Vec3 unit = scaled(n, 1 / norm(n));
+        unit[i] = scaled(n, 1 / norm(n));
         for (int k = 0; k < 3; ++k) {
             const Vec3 u = sub(s.points[c[(k + 1) % 3]], s.points[c[k]]);
             const Vec3 w = sub(s.points[c[(k + 2) % 3]], s.points[c[k]]);
             const double angle = std::atan2(norm(cross(u, w)), dot(u, w));
-            for (int a = 0; a < 3; ++a) normal[c[k]][a] += angle * unit[a];
+            for (int a = 0; a < 3; ++a) normal[c[k]][a] += angle * unit[i][a];
         }
     }
     std::vector<Vec3> move(np, Vec3{0, 0, 0});
@@ -307,7 +305,7 @@ std::vector<Vec3> unitMoves(const Surface &s, const Topology &t, double sign) {
         const double len = norm(normal[v]);
         if (!(len > 0)) continue;  // unused point, or a fan that folds flat onto itself
         Vec3 x = scaled(normal[v], sign / len);
-        facingEveryTriangle(s, t, v, sign, x);
+        facingEveryTriangle(unit, t, v, sign, x);
         double reach = 1;
         for (int i = t.fanStart[v]; i < t.fanStart[v + 1]; ++i) {
             const auto &c = s.triangles[t.fanTris[i]];
