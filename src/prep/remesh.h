@@ -29,9 +29,9 @@ struct RemeshReport {
 // then remeshed on its own, the parts on all cores (the result does not
 // depend on how many): a part whose input has edges many times the target
 // (a CAD export's long fans and strips) first gets one round at a few times
-// the target, which holds every input point, so that the rounds at the
-// target do not cut it into slivers first (redone without it where it
-// bridged a narrow detail). Then edges are split and collapsed toward the
+// the target, which holds every input point and every point on a crease or
+// a border, so that the rounds at the target do not cut it into slivers
+// first (redone without it where it bridged a narrow detail). Then edges are split and collapsed toward the
 // wanted length (scaled so that the mean edge of the result comes close to
 // `o.edge`), flipped toward valence six, relaxed along the surface (our own
 // relaxation: no move turns a triangle over) and put back on the input

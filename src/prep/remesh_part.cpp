@@ -153,6 +153,30 @@ void relax(Mesh &m, const std::vector<char> &inside, const EdgeFlags &crease, co
     for (Mesh::Vertex_index v : free) m.point(v) = onto(v);
 }
 
+// What the coarse round holds: every input point, and every point on a
+// crease or a border, including those its splits make. CGAL collapses a
+// point of such a line into a held neighbour off the line, and the line
+// then runs through that neighbour: a crease's corner is cut off, or a
+// border moves into the surface. With the line's points held too, no
+// collapse takes one of them.
+struct HeldOrOnLine {
+    using key_type = Mesh::Vertex_index;
+    using value_type = bool;
+    using reference = bool;
+    using category = boost::readable_property_map_tag;
+
+    const Mesh *mesh;
+    VertexFlags input;
+    EdgeFlags crease;
+
+    friend bool get(const HeldOrOnLine &held, Mesh::Vertex_index v) {
+        if (held.input[v]) return true;
+        for (Mesh::Halfedge_index h : CGAL::halfedges_around_target(v, *held.mesh))
+            if (held.crease[held.mesh->edge(h)] || held.mesh->is_border(held.mesh->edge(h))) return true;
+        return false;
+    }
+};
+
 // The farthest a cell's centre is from the input (through `nearest`).
 double farthestCentre(const Mesh &m, const NearestOnSurface &nearest) {
     double farthest = 0;
@@ -226,23 +250,24 @@ long remeshPartOnce(const Surface &part, const RemeshOptions &o, double target, 
     // many slivers by the first round, whose collapses and checks take most
     // of the time. A first round at a few times the length makes few of them
     // and leaves cells that the rounds at the length split evenly; it holds
-    // every input point (so no detail goes), does not flip (a flip across
-    // long cells folds a curved surface) and does not relax.
+    // every input point (so no detail goes) and every point on a crease or a
+    // border (HeldOrOnLine), does not flip (a flip across long cells folds a
+    // curved surface) and does not relax.
     double longest = 0;
     for (Mesh::Edge_index e : mesh.edges())
         longest = std::max(longest, PMP::squared_edge_length(mesh.halfedge(e), mesh));
     const bool coarse = coarseFirst && std::sqrt(longest) > kCoarseAbove * target;
     if (coarse) {
-        auto held = mesh.add_property_map<Mesh::Vertex_index, bool>("v:held", false).first;
-        for (Mesh::Vertex_index v : mesh.vertices()) held[v] = true;
+        auto input = mesh.add_property_map<Mesh::Vertex_index, bool>("v:input", false).first;
+        for (Mesh::Vertex_index v : mesh.vertices()) input[v] = true;
         PMP::isotropic_remeshing(mesh.faces(), kCoarseTimes * target, mesh,
                                  CGAL::parameters::number_of_iterations(1)
                                      .edge_is_constrained_map(crease)
-                                     .vertex_is_constrained_map(held)
+                                     .vertex_is_constrained_map(HeldOrOnLine{&mesh, input, crease})
                                      .do_flip(false)
                                      .number_of_relaxation_steps(0)
                                      .projection_functor(onto));
-        mesh.remove_property_map(held);
+        mesh.remove_property_map(input);
     }
     rounds(std::max(1, o.iterations), nullptr);
 

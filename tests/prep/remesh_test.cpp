@@ -148,6 +148,49 @@ TEST(Remesh, OpenSheetKeepsItsBorderAndCorners) {
         EXPECT_NE(std::find(out.points.begin(), out.points.end(), corner), out.points.end());
 }
 
+// A cube 20 on a side with an input point 1 from the middle of one of its
+// top edges: on the top face (the edge a crease), or on the side face below
+// the edge with the top left open (the edge a border). The face holding the
+// point is a fan around it, whose thin triangle along the edge is many cells
+// long. The line stays where it is: every cell lies in one face of the cube
+// and no area is cut off (a line carried through the point would run across
+// the face, its cells joining two faces or leaving a sliver uncovered).
+TEST(Remesh, CreasesAndBordersStayBesideAnInputPoint) {
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "border" : "crease");
+        Surface in;
+        for (int i = 0; i < 8; ++i)
+            in.points.push_back({20.0 * (i & 1), 20.0 * ((i >> 1) & 1), 20.0 * ((i >> 2) & 1)});
+        // Corners 0-7 as in box(); the point beside the edge 4-5 (y = 0, z = 20).
+        in.points.push_back(open ? std::array<double, 3>{10, 0, 19} : std::array<double, 3>{10, 1, 20});
+        in.triangles = {{0, 2, 3}, {0, 3, 1}, {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+        if (open)  // the side y = 0 fanned around the point; no top
+            in.triangles.insert(in.triangles.end(), {{4, 8, 5}, {5, 8, 1}, {1, 8, 0}, {0, 8, 4}});
+        else  // the side y = 0 as two triangles; the top fanned around the point
+            in.triangles.insert(in.triangles.end(),
+                                {{0, 1, 5}, {0, 5, 4}, {4, 5, 8}, {5, 7, 8}, {7, 6, 8}, {6, 4, 8}});
+        RemeshOptions o;
+        o.edge = 1;
+        Surface out;
+        RemeshReport report;
+        std::string error;
+        ASSERT_TRUE(remeshSurface(in, out, o, report, error)) << error;
+        EXPECT_NEAR(measureSurface(out).area, measureSurface(in).area, 1e-9);
+        int across = 0;
+        for (const auto &t : out.triangles) {
+            bool inOneFace = false;
+            for (int k = 0; k < 3; ++k)
+                for (double side : {0.0, 20.0}) {
+                    bool all = true;
+                    for (int c : t) all = all && std::abs(out.points[static_cast<std::size_t>(c)][k] - side) < 1e-9;
+                    inOneFace = inOneFace || all;
+                }
+            if (!inOneFace) ++across;
+        }
+        EXPECT_EQ(across, 0);
+    }
+}
+
 // A prism along x, `length` long, of a profile polygon in the yz plane,
 // ends capped; oriented outward by repair.
 Surface prism(const std::vector<std::array<double, 2>> &profile, double length) {
