@@ -24,6 +24,11 @@ struct Refusal {
     int status;
     const char *line;                   // a regular expression the last line matches
     std::vector<std::string> written;   // files that may appear
+    // The run asks the off-screen renderer what it draws: Mesa's software
+    // driver then leaves allocations behind at exit, in a module it has
+    // already unloaded (so no suppression can name it), and the leak check
+    // would turn the status into 1.
+    bool asksTheRenderer = false;
 };
 
 void PrintTo(const Refusal &c, std::ostream *os) { *os << c.name; }
@@ -45,7 +50,15 @@ TEST_P(Refused, StatusLineAndFilesAsTheyWere) {
         writeText(dir + "/" + name, text);
     }
     std::string out;
-    EXPECT_EQ(runBatch(c.args, dir, out), c.status) << out;
+    if (c.asksTheRenderer) {
+        std::vector<std::string> argv{"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1",
+                                      kBatch};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string err;
+        EXPECT_EQ(testproc::run(argv, "", out, err, dir, 120), c.status) << out;
+    } else {
+        EXPECT_EQ(runBatch(c.args, dir, out), c.status) << out;
+    }
     std::string last;
     for (std::size_t at = 0, nl; at < out.size(); at = nl + 1) {
         nl = out.find('\n', at);
@@ -114,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"m.ply", "-n", "5", "--png", "p.png", "--size", "8192x100"}, 2,
                 "zorvik-batch: the picture size 8192x100 is more than the renderer draws \\(at "
                 "most [0-9]+x[0-9]+ pixels\\); usage: .*",
-                {}},
+                {},
+                true},
         // A frame folder of a longer run: its frames and this run's would not
         // make one time-lapse.
         Refusal{"frames_of_another_run",
