@@ -31,20 +31,21 @@ struct RemeshReport {
 // (a CAD export's long fans and strips) first gets one round at a few times
 // the target, which holds every input point and every point on a crease or
 // a border, so that the rounds at the target do not cut it into slivers
-// first (redone without it where it bridged a narrow detail). Then edges are split and collapsed toward the
-// wanted length (scaled so that the mean edge of the result comes close to
-// `o.edge`), flipped toward valence six, relaxed along the surface (our own
-// relaxation: no move turns a triangle over) and put back on the input
-// surface (the nearest point of the sheet a point lies on, where the input
-// there faces as its cells do). Crease edges and borders stay where they are
-// (split and collapsed along their line), and so do border corners as sharp
-// as a crease. Crease details narrower than a cell (a chamfer, a thin rim, a
-// small step) are closed into one crease line or corner, each closing moving
-// points by no more than the short edge it closes; those that cannot be
-// closed are let go and the cells around them evened by a short second
-// pass. Cells of no area are removed at the end (removeNoAreaCells). Holes
-// stay open. Returns false with `error` when `in` cannot be taken as a
-// surface (not a 2-manifold) or the length is not positive and finite.
+// first (redone without it where it bridged a narrow detail). Then edges are
+// split and collapsed toward the wanted length (scaled so that the mean edge
+// of the result comes close to `o.edge`), flipped toward valence six, relaxed
+// along the surface (our own relaxation: no move turns a triangle over) and
+// put back on the input surface (the nearest point of the sheet a point lies
+// on, where the input there faces as its cells do). Crease edges and borders
+// stay where they are (split and collapsed along their line), and so do border
+// corners as sharp as a crease. Crease details narrower than a cell (a
+// chamfer, a thin rim, a small step) are closed into one crease line or
+// corner, each closing moving points by no more than the short edge it closes;
+// those that cannot be closed are let go and the cells around them evened by a
+// short second pass. Cells of no area are removed at the end
+// (removeNoAreaCells). Holes stay open. Returns false with `error` when `in`
+// cannot be taken as a surface (not a 2-manifold) or the length is not
+// positive and finite.
 bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, RemeshReport &report,
                    std::string &error);
 

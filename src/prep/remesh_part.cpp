@@ -170,10 +170,7 @@ struct HeldOrOnLine {
     EdgeFlags crease;
 
     friend bool get(const HeldOrOnLine &held, Mesh::Vertex_index v) {
-        if (held.input[v]) return true;
-        for (Mesh::Halfedge_index h : CGAL::halfedges_around_target(v, *held.mesh))
-            if (held.crease[held.mesh->edge(h)] || held.mesh->is_border(held.mesh->edge(h))) return true;
-        return false;
+        return holding(*held.mesh, v, held.crease, held.input) != 0;
     }
 };
 
