@@ -27,12 +27,10 @@ struct RemeshReport {
 // times the cells of the result (a dense scan) is first thinned by edge
 // collapses to edges of half the target (thinSurface). Each connected part is
 // then remeshed on its own, the parts on all cores (the result does not
-// depend on how many): a part whose input has edges many times the target
-// (a CAD export's long fans and strips) first gets one round at a few times
-// the target, which holds every input point and every point on a crease or
-// a border, so that the rounds at the target do not cut it into slivers
-// first (redone without it where it bridged a narrow detail). Then edges are
-// split and collapsed toward the wanted length (scaled so that the mean edge
+// depend on how many): a part's input edges longer than twice the target
+// (a CAD export's long fans and strips) are first cut into even pieces of
+// the target, so that the rounds do not cut them into slivers
+// (splitLongEdges, the same surface). Then edges are split and collapsed toward the wanted length (scaled so that the mean edge
 // of the result comes close to `o.edge`), flipped toward valence six, relaxed
 // along the surface (our own relaxation: no move turns a triangle over) and
 // put back on the input surface (the nearest point of the sheet a point lies

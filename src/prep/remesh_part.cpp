@@ -3,6 +3,9 @@
 #include "prep/remesh_part.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -18,15 +21,9 @@ namespace remeshing {
 
 namespace {
 
-// A part whose input has an edge longer than this many times the target is
-// first remeshed in one round at kCoarseTimes the target.
-constexpr double kCoarseAbove = 4;
-constexpr double kCoarseTimes = 3;
-// A first round that long can bridge a detail a few targets wide (a groove,
-// a thin boss) with cells the rounds at the target do not undo: a part whose
-// cells have a centre farther than this share of the target from its input
-// is remeshed again without it.
-constexpr double kMostOffAfterCoarse = 0.5;
+// Input edges longer than this many times the target are cut into pieces
+// of the target before the rounds (splitLongEdges).
+constexpr double kSplitAbove = 2;
 // The search structure for the projection cuts the input's triangles into
 // pieces at most this many targets long.
 constexpr double kLongestPiece = 4;
@@ -153,49 +150,57 @@ void relax(Mesh &m, const std::vector<char> &inside, const EdgeFlags &crease, co
     for (Mesh::Vertex_index v : free) m.point(v) = onto(v);
 }
 
-// What the coarse round holds: every input point, and every point on a
-// crease or a border, including those its splits make. CGAL collapses a
-// point of such a line into a held neighbour off the line, and the line
-// then runs through that neighbour: a crease's corner is cut off, or a
-// border moves into the surface. With the line's points held too, no
-// collapse takes one of them.
-struct HeldOrOnLine {
-    using key_type = Mesh::Vertex_index;
-    using value_type = bool;
-    using reference = bool;
-    using category = boost::readable_property_map_tag;
+}  // namespace
 
-    const Mesh *mesh;
-    VertexFlags input;
-    EdgeFlags crease;
-
-    friend bool get(const HeldOrOnLine &held, Mesh::Vertex_index v) {
-        return holding(*held.mesh, v, held.crease, held.input) != 0;
-    }
-};
-
-// The farthest a cell's centre is from the input (through `nearest`).
-double farthestCentre(const Mesh &m, const NearestOnSurface &nearest) {
-    double farthest = 0;
-    for (Mesh::Face_index f : m.faces()) {
-        const Mesh::Halfedge_index h = m.halfedge(f);
-        const Point3 c = CGAL::centroid(m.point(m.source(h)), m.point(m.target(h)),
-                                        m.point(m.target(m.next(h))));
-        farthest = std::max(farthest, nearest.nearest({c.x(), c.y(), c.z()}).squared);
-    }
-    return std::sqrt(farthest);
-}
-
-long remeshPartOnce(const Surface &part, const RemeshOptions &o, double target, bool coarseFirst,
-                    Surface &out, bool &bridged) {
-    Mesh mesh;
-    cgalmesh::toMesh(part, mesh);
-
-    auto crease = mesh.add_property_map<Mesh::Edge_index, bool>("e:crease", false).first;
-    PMP::detect_sharp_edges(mesh, o.creaseAngle, crease);
+long remeshPart(const Surface &part, const RemeshOptions &o, double target, Surface &out) {
+    // The crease edges of the input.
+    std::map<std::pair<int, int>, bool> inputCrease;
     long creaseEdges = 0;
-    for (Mesh::Edge_index e : mesh.edges())
-        if (crease[e]) ++creaseEdges;
+    {
+        Mesh input;
+        cgalmesh::toMesh(part, input);
+        auto sharp = input.add_property_map<Mesh::Edge_index, bool>("e:sharp", false).first;
+        PMP::detect_sharp_edges(input, o.creaseAngle, sharp);
+        for (Mesh::Edge_index e : input.edges()) {
+            if (!sharp[e]) continue;
+            const int a = static_cast<int>(input.vertex(e, 0).idx()), b = static_cast<int>(input.vertex(e, 1).idx());
+            inputCrease[{std::min(a, b), std::max(a, b)}] = true;
+            ++creaseEdges;
+        }
+    }
+
+    // Long input edges (a CAD export's fans and strips) are cut into pieces
+    // of the target first: the rounds would cut them into slivers, whose
+    // collapses take most of the time. The pieces of a crease edge are
+    // crease edges; no edge inside an input triangle is one (found on the
+    // cut triangles, a thin one's rounding would make some).
+    std::vector<std::array<int, 2>> on;
+    Mesh mesh;
+    cgalmesh::toMesh(splitLongEdges(part, kSplitAbove * target, target, on), mesh);
+    auto crease = mesh.add_property_map<Mesh::Edge_index, bool>("e:crease", false).first;
+    const int inputPoints = static_cast<int>(part.points.size());
+    // The input edge a point lies on: its own corners for an input point.
+    const auto carrier = [&](int v) -> std::array<int, 2> {
+        return v < inputPoints ? std::array<int, 2>{v, v} : on[static_cast<std::size_t>(v - inputPoints)];
+    };
+    for (Mesh::Edge_index e : mesh.edges()) {
+        const int a = static_cast<int>(mesh.vertex(e, 0).idx()), b = static_cast<int>(mesh.vertex(e, 1).idx());
+        std::pair<int, int> edge{std::min(a, b), std::max(a, b)};
+        if (a >= inputPoints || b >= inputPoints) {
+            // A piece: both ends on one input edge (one of them maybe its
+            // corner).
+            const std::array<int, 2> ca = carrier(a), cb = carrier(b);
+            const std::array<int, 2> cut = a >= inputPoints ? ca : cb;
+            if (cut[0] < 0) continue;
+            const auto within = [&](const std::array<int, 2> &c) {
+                return c == cut || (c[0] == c[1] && (c[0] == cut[0] || c[0] == cut[1]));
+            };
+            if (!within(ca) || !within(cb)) continue;
+            edge = {cut[0], cut[1]};
+        }
+        const auto found = inputCrease.find(edge);
+        if (found != inputCrease.end()) crease[e] = true;
+    }
 
     // Where a border turns as sharply as a crease, its corner stays: the
     // remesher would cut it off (a border is a line of constrained edges,
@@ -243,29 +248,6 @@ long remeshPartOnce(const Surface &part, const RemeshOptions &o, double target, 
         }
     };
 
-    // Long thin input triangles (a CAD export's fans and strips) are cut into
-    // many slivers by the first round, whose collapses and checks take most
-    // of the time. A first round at a few times the length makes few of them
-    // and leaves cells that the rounds at the length split evenly; it holds
-    // every input point (so no detail goes) and every point on a crease or a
-    // border (HeldOrOnLine), does not flip (a flip across long cells folds a
-    // curved surface) and does not relax.
-    double longest = 0;
-    for (Mesh::Edge_index e : mesh.edges())
-        longest = std::max(longest, PMP::squared_edge_length(mesh.halfedge(e), mesh));
-    const bool coarse = coarseFirst && std::sqrt(longest) > kCoarseAbove * target;
-    if (coarse) {
-        auto input = mesh.add_property_map<Mesh::Vertex_index, bool>("v:input", false).first;
-        for (Mesh::Vertex_index v : mesh.vertices()) input[v] = true;
-        PMP::isotropic_remeshing(mesh.faces(), kCoarseTimes * target, mesh,
-                                 CGAL::parameters::number_of_iterations(1)
-                                     .edge_is_constrained_map(crease)
-                                     .vertex_is_constrained_map(HeldOrOnLine{&mesh, input, crease})
-                                     .do_flip(false)
-                                     .number_of_relaxation_steps(0)
-                                     .projection_functor(onto));
-        mesh.remove_property_map(input);
-    }
     rounds(std::max(1, o.iterations), nullptr);
 
     // Two held points closer than the cells are wide (crease details smaller
@@ -299,18 +281,8 @@ long remeshPartOnce(const Surface &part, const RemeshOptions &o, double target, 
     if (!released.empty()) rounds(kReleaseIterations, &released);
     flipNarrowCells(mesh, crease);
 
-    bridged = coarse && farthestCentre(mesh, nearest) > kMostOffAfterCoarse * target;
     cgalmesh::toSurface(mesh, out);
     return creaseEdges;
-}
-
-}  // namespace
-
-long remeshPart(const Surface &part, const RemeshOptions &o, double target, Surface &out) {
-    bool bridged = false;
-    const long creases = remeshPartOnce(part, o, target, true, out, bridged);
-    if (!bridged) return creases;
-    return remeshPartOnce(part, o, target, false, out, bridged);
 }
 
 }  // namespace remeshing

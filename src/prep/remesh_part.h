@@ -22,6 +22,20 @@ using VertexFlags = Mesh::Property_map<Mesh::Vertex_index, bool>;
 // found on the part.
 long remeshPart(const Surface &part, const RemeshOptions &o, double target, Surface &out);
 
+// `in` with every edge longer than `longer` cut into equal pieces no longer
+// than `piece` (the same surface, turned the same way; `in`'s points keep
+// their indices, the new ones follow). A triangle with cut sides that is
+// narrower than a piece across its longest cut side is zipped into
+// triangles between that side and its other two; a wider one gets an even
+// grid of points a piece apart inside it and a constrained Delaunay
+// triangulation of them and its sides' points. A CAD export's long thin
+// triangles thus become strips of cells about `piece` long, where CGAL's
+// remesher would halve their long edges again and again into a fan of
+// slivers whose collapses take most of its time. `on` gets, for each new
+// point (in order), the corners of the input edge it was cut into, lower
+// first, or {-1, -1} for a point inside a triangle.
+Surface splitLongEdges(const Surface &in, double longer, double piece, std::vector<std::array<int, 2>> &on);
+
 // How much of the shape a point holds in place: 0 none, 1 a point of one
 // crease line or border, 2 a corner (kept fixed, or the end or branching of
 // such lines).
