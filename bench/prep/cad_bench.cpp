@@ -9,14 +9,18 @@
 //
 // `prep_cad_bench --write-objects <folder>` writes the objects as binary PLY
 // files instead (bed.ply, gear.ply, fins.ply, engine.ply), to try them with
-// zorvik-prep.
+// zorvik-prep. Mesh files named after the benchmark options are imported and
+// prepared too, each as a benchmark of its own (scripts/cad-bench.sh runs it
+// on printer beds of Debian's Cura package).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cad_objects.h"
+#include "prep/import.h"
 #include "prep/prep.h"
 #include "prep/remesh.h"
 #include "prep/repair.h"
@@ -24,10 +28,9 @@
 
 namespace {
 
-void BM_PrepareAtDefaultSize(benchmark::State &state, CadObject (*make)()) {
-    const CadObject object = make();
+void prepare(benchmark::State &state, const Surface &object) {
     for (auto _ : state) {
-        Surface s = object.surface, out;
+        Surface s = object, out;
         RepairCounts counts;
         std::string error;
         if (!repairSurface(s, RepairOptions(), counts, error)) state.SkipWithError(error.c_str());
@@ -38,7 +41,7 @@ void BM_PrepareAtDefaultSize(benchmark::State &state, CadObject (*make)()) {
         if (!remeshSurface(s, out, o, report, error)) state.SkipWithError(error.c_str());
         const ShapeError e = shapeError(s, out);
         state.PauseTiming();
-        const SurfaceFigures in = measureSurface(object.surface), f = measureSurface(out);
+        const SurfaceFigures in = measureSurface(object), f = measureSurface(out);
         state.counters["triangles"] = static_cast<double>(in.triangles);
         state.counters["parts"] = static_cast<double>(in.components);
         state.counters["cells"] = static_cast<double>(f.triangles);
@@ -47,6 +50,10 @@ void BM_PrepareAtDefaultSize(benchmark::State &state, CadObject (*make)()) {
         state.counters["shape%"] = 100 * e.largest / size.diagonal;
         state.ResumeTiming();
     }
+}
+
+void BM_PrepareAtDefaultSize(benchmark::State &state, CadObject (*make)()) {
+    prepare(state, make().surface);
 }
 
 BENCHMARK_CAPTURE(BM_PrepareAtDefaultSize, bed, perforatedBed)
@@ -74,6 +81,22 @@ int main(int argc, char **argv) {
         return 0;
     }
     benchmark::Initialize(&argc, argv);
+    std::vector<Surface> files(static_cast<std::size_t>(argc));
+    for (int i = 1; i < argc; ++i) {
+        ImportReport report;
+        std::string error;
+        if (!importSurface(argv[i], files[static_cast<std::size_t>(i)], report, error)) {
+            std::printf("%s\n", error.c_str());
+            return 1;
+        }
+        const Surface &surface = files[static_cast<std::size_t>(i)];
+        const char *slash = std::strrchr(argv[i], '/');
+        benchmark::RegisterBenchmark((std::string("BM_PrepareAtDefaultSize/") + (slash ? slash + 1 : argv[i])).c_str(),
+                                     [&surface](benchmark::State &state) { prepare(state, surface); })
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1)
+            ->UseRealTime();
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
