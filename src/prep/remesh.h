@@ -36,11 +36,11 @@ struct RemeshReport {
 // put back on the input surface (the nearest point of the sheet a point lies
 // on, where the input there faces as its cells do). Crease edges and borders
 // stay where they are (split and collapsed along their line), and so do border
-// corners as sharp as a crease. Crease details narrower than a cell (a
-// chamfer, a thin rim, a small step) are closed into one crease line or
-// corner, each closing moving points by no more than the short edge it closes;
-// those that cannot be closed are let go and the cells around them evened by a
-// short second pass. Cells of no area are removed at the end
+// corners as sharp as a crease. Crease details narrower than half a cell (a
+// chamfer, a thin rim, a small step, a groove's flank) are closed into one
+// crease line or corner, each closing moving points by no more than the short
+// edge it closes; those that cannot be closed are let go and the cells around
+// them evened by a short second pass. Cells of no area are removed at the end
 // (removeNoAreaCells). Holes stay open. Returns false with `error` when `in`
 // cannot be taken as a surface (not a 2-manifold) or the length is not
 // positive and finite.

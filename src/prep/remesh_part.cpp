@@ -31,8 +31,12 @@ constexpr double kLongestPiece = 4;
 // cells do: within the crease angle, and at least this many degrees.
 constexpr double kLeastFacingAngle = 30;
 // Edges below this share of the target after remeshing mark crease details
-// smaller than a cell.
-constexpr double kShortestKept = 0.4;
+// smaller than a cell. Up to half a cell: a face that narrow between two
+// crease lines (a chamfer, the flank of a groove) leaves cells across it
+// whose smallest angle is under 20 degrees wherever the points of its two
+// lines do not fall in between each other; closed, it moves points by no
+// more than half a cell, which no pattern of such cells could show.
+constexpr double kShortestKept = 0.5;
 // Rounds of the passes that even the cells where details were closed or let
 // go.
 constexpr int kReleaseIterations = 2;

@@ -247,6 +247,85 @@ TEST(Remesh, DetailsNarrowerThanACellKeepTheShape) {
     }
 }
 
+// A rail 300 long of a 20 by 20 profile with a V-groove in each side and
+// chamfered lips and corners: faces 0.8 to 2.2 wide, crease lines along its
+// length, as an aluminium extrusion in a printer's CAD model. As a CAD export
+// does, each long face is one strip of thin triangles zipped between points
+// that lie at their own places along each crease line (2 to 11 of them, from
+// a fixed sequence), and the ends are fans from their middles.
+Surface staggeredRail() {
+    std::vector<std::array<double, 2>> side{{-9.2, 10}, {-3.8, 10},  {-3, 9.2}, {-2.2, 7.2}, {-0.6, 7.2},
+                                            {0.6, 7.2}, {2.2, 7.2}, {3, 9.2},   {3.8, 10},   {9.2, 10}};
+    std::vector<std::array<double, 2>> profile;
+    for (int k = 0; k < 4; ++k)  // the four sides, turning clockwise (seen from +z)
+        for (const auto &q : side) {
+            const double c = std::cos(-k * M_PI / 2), s = std::sin(-k * M_PI / 2);
+            profile.push_back({c * q[0] - s * q[1], s * q[0] + c * q[1]});
+        }
+    std::reverse(profile.begin(), profile.end());  // counter-clockwise
+    const double length = 300;
+    unsigned state = 12345;
+    const auto next = [&] { return (state = state * 1103515245u + 12345u) >> 8; };
+    Surface s;
+    std::vector<std::vector<int>> lines;
+    for (const auto &q : profile) {
+        std::vector<double> zs{0, length};
+        for (unsigned i = 0, n = 2 + next() % 10; i < n; ++i) zs.push_back(length * (next() % 10000) / 10000.0);
+        std::sort(zs.begin(), zs.end());
+        zs.erase(std::unique(zs.begin(), zs.end()), zs.end());
+        lines.emplace_back();
+        for (double z : zs) {
+            lines.back().push_back(static_cast<int>(s.points.size()));
+            s.points.push_back({q[0], q[1], z});
+        }
+    }
+    const int n = static_cast<int>(profile.size());
+    for (int i = 0; i < n; ++i) {
+        const std::vector<int> &a = lines[i], &b = lines[(i + 1) % n];
+        std::size_t j = 0, k = 0;
+        while (j + 1 < a.size() || k + 1 < b.size()) {
+            if (k + 1 == b.size() || (j + 1 < a.size() && s.points[a[j + 1]][2] <= s.points[b[k + 1]][2])) {
+                s.triangles.push_back({a[j], b[k], a[j + 1]});
+                ++j;
+            } else {
+                s.triangles.push_back({a[j], b[k], b[k + 1]});
+                ++k;
+            }
+        }
+    }
+    const int bottom = static_cast<int>(s.points.size()), top = bottom + 1;
+    s.points.push_back({0, 0, 0});
+    s.points.push_back({0, 0, length});
+    for (int i = 0; i < n; ++i) {
+        s.triangles.push_back({bottom, lines[(i + 1) % n].front(), lines[i].front()});
+        s.triangles.push_back({top, lines[i].back(), lines[(i + 1) % n].back()});
+    }
+    return s;
+}
+
+// Faces 0.2 to 0.55 of a cell wide between crease lines whose points lie at
+// their own places: the cells across them stay wide enough.
+TEST(Remesh, NarrowFacesOfAStaggeredExtrusionGetWideEnoughCells) {
+    const Surface in = staggeredRail();
+    ASSERT_TRUE(isOrientedManifold(in));
+    RemeshOptions o;
+    o.edge = 4;
+    Surface out;
+    RemeshReport report;
+    std::string error;
+    ASSERT_TRUE(remeshSurface(in, out, o, report, error)) << error;
+    const SurfaceFigures f = measureSurface(out);
+    EXPECT_EQ(f.components, 1);
+    EXPECT_EQ(f.boundaryEdges, 0);
+    EXPECT_EQ(f.degenerate, 0);
+    EXPECT_LE(f.edgeSpread, 0.2);
+    EXPECT_GE(f.minAngleP1, 20);
+    EXPECT_LE(shapeError(in, out).largest, 0.5 * o.edge);
+    RepairCounts counts;
+    ASSERT_TRUE(repairSurface(out, RepairOptions(), counts, error));
+    EXPECT_EQ(counts.reoriented, 0);
+}
+
 TEST(Remesh, Refusals) {
     Surface fin = box();
     fin.points.push_back({2, -3, 0});
