@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <utility>
 #include <cmath>
+#include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include <CGAL/Polygon_mesh_processing/detect_features.h>
@@ -14,6 +14,7 @@
 #include <CGAL/Polygon_mesh_processing/remesh.h>
 
 #include "prep/nearest.h"
+#include "surface/edges.h"
 
 namespace PMP = CGAL::Polygon_mesh_processing;
 
@@ -158,7 +159,7 @@ void relax(Mesh &m, const std::vector<char> &inside, const EdgeFlags &crease, co
 
 long remeshPart(const Surface &part, const RemeshOptions &o, double target, Surface &out) {
     // The crease edges of the input.
-    std::map<std::pair<int, int>, bool> inputCrease;
+    std::unordered_set<std::uint64_t> inputCrease;  // edgeKey of each
     long creaseEdges = 0;
     {
         Mesh input;
@@ -167,8 +168,8 @@ long remeshPart(const Surface &part, const RemeshOptions &o, double target, Surf
         PMP::detect_sharp_edges(input, o.creaseAngle, sharp);
         for (Mesh::Edge_index e : input.edges()) {
             if (!sharp[e]) continue;
-            const int a = static_cast<int>(input.vertex(e, 0).idx()), b = static_cast<int>(input.vertex(e, 1).idx());
-            inputCrease[{std::min(a, b), std::max(a, b)}] = true;
+            inputCrease.insert(edgeKey(static_cast<int>(input.vertex(e, 0).idx()),
+                                       static_cast<int>(input.vertex(e, 1).idx())));
             ++creaseEdges;
         }
     }
@@ -189,7 +190,7 @@ long remeshPart(const Surface &part, const RemeshOptions &o, double target, Surf
     };
     for (Mesh::Edge_index e : mesh.edges()) {
         const int a = static_cast<int>(mesh.vertex(e, 0).idx()), b = static_cast<int>(mesh.vertex(e, 1).idx());
-        std::pair<int, int> edge{std::min(a, b), std::max(a, b)};
+        std::uint64_t edge = edgeKey(a, b);
         if (a >= inputPoints || b >= inputPoints) {
             // A piece: both ends on one input edge (one of them maybe its
             // corner).
@@ -200,10 +201,9 @@ long remeshPart(const Surface &part, const RemeshOptions &o, double target, Surf
                 return c == cut || (c[0] == c[1] && (c[0] == cut[0] || c[0] == cut[1]));
             };
             if (!within(ca) || !within(cb)) continue;
-            edge = {cut[0], cut[1]};
+            edge = edgeKey(cut[0], cut[1]);
         }
-        const auto found = inputCrease.find(edge);
-        if (found != inputCrease.end()) crease[e] = true;
+        crease[e] = inputCrease.count(edge) != 0;
     }
 
     // Where a border turns as sharply as a crease, its corner stays: the

@@ -15,16 +15,14 @@
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
 #include "prep/remesh_part.h"
+#include "surface/edges.h"
+#include "surface/vec3.h"
 
 namespace remeshing {
 
 namespace {
 
-using Point = std::array<double, 3>;
-
-double distance(const Point &a, const Point &b) {
-    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
-}
+using Point = Vec3;
 
 // The triangulation of a wide triangle in its plane: each point knows its
 // index in the surface, each face whether it lies inside the triangle.
@@ -34,18 +32,6 @@ struct PointIndex {
 using Vb = CGAL::Triangulation_vertex_base_with_info_2<PointIndex, Kernel>;
 using Fb = CGAL::Constrained_triangulation_face_base_2<Kernel, CGAL::Triangulation_face_base_with_info_2<bool, Kernel>>;
 using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel, CGAL::Triangulation_data_structure_2<Vb, Fb>>;
-
-double twiceArea(const Point &p0, const Point &p1, const Point &p2) {
-    return std::hypot((p1[1] - p0[1]) * (p2[2] - p0[2]) - (p1[2] - p0[2]) * (p2[1] - p0[1]),
-                      (p1[2] - p0[2]) * (p2[0] - p0[0]) - (p1[0] - p0[0]) * (p2[2] - p0[2]),
-                      (p1[0] - p0[0]) * (p2[1] - p0[1]) - (p1[1] - p0[1]) * (p2[0] - p0[0]));
-}
-
-std::uint64_t edgeKey(int a, int b) {
-    const auto low = static_cast<std::uint32_t>(std::min(a, b));
-    const auto high = static_cast<std::uint32_t>(std::max(a, b));
-    return (static_cast<std::uint64_t>(low) << 32) | high;
-}
 
 }  // namespace
 
@@ -99,7 +85,7 @@ Surface splitLongEdges(const Surface &in, double longer, double piece, std::vect
     const auto at = [&](int i) -> const Point & { return out.points[static_cast<std::size_t>(i)]; };
 
     const auto narrow = [&](const std::array<int, 3> &t, int k) {
-        return twiceArea(at(t[0]), at(t[1]), at(t[2])) <
+        return std::sqrt(norm2(triangleNormal(at(t[0]), at(t[1]), at(t[2])))) <
                piece * distance(at(t[static_cast<std::size_t>(k)]), at(t[static_cast<std::size_t>((k + 1) % 3)]));
     };
 
