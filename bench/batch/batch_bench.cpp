@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "batch/batch.h"
+#include "rd/stability.h"
 #include "meshgen.h"
 #include "mesh/store.h"
 #include "ply/ply.h"

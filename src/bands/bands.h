@@ -167,15 +167,20 @@ constexpr long kCalibrationSteps = 4000;
 // Grows random stripes for kCalibrationSteps on `evenSphere` (an even mesh of
 // a closed object; 5 to 20 thousand cells take one to five seconds) with the
 // parameters p1 p2 p3 Dg Ds as they stand now, and measures the band width in
-// cells. Runs in a forked child process, on one thread, which loads the
-// sphere into its own copy of the store, so the caller's store, model state
-// and generator are untouched; the child's messages are kept for its last
-// line and the figures come back through a pipe. A run still going after 600 s
-// is stopped and fails. Returns false with `why` (one phrase,
-// such as "after 4000 steps on the sphere the levels are nearly even
-// (contrast 0.204, below 0.300)") when the parameters grow no bands on it, the
-// levels blow up, or the child fails (a mesh that cannot be simulated, whose
-// refusal line `why` ends with; no process).
+// cells. Runs in a forked child process, which loads the sphere into its own
+// copy of the store, so the caller's store, model state and generator are
+// untouched; the child's messages are kept for its last line and the figures
+// come back through a pipe. The child steps on the threads that
+// setStepThreads asks (rd/threads.h), or on one when this process has already
+// stepped on several. A run still going after 600 s is stopped and fails.
+// Returns false with `why` (one phrase) when the parameters cannot be run at
+// all (parametersFault's phrase, found before any step: a bound that fails, a
+// start that is not finite), when they grow no bands on the sphere ("after
+// 4000 steps on the sphere the levels are nearly even (contrast 0.204, below
+// 0.300)"), when a level stops being finite (the run stops at that step: "at
+// step 1754 on the sphere g1 = inf in cell 12, which is not finite"), or when
+// the child fails (a mesh that cannot be simulated, whose refusal line `why`
+// ends with; no process).
 //
 // With `direction` (one entry per triangle of the sphere), the run directs
 // the activator weights by it (directWeights) and `cells` is the width

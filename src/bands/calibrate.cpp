@@ -13,11 +13,9 @@
 #include "mesh/store.h"
 #include "mesh/surface_store.h"
 #include "rd/rd.h"
+#include "rd/stability.h"
+#include "rd/threads.h"
 #include "surface/vec3.h"
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace {
 
@@ -112,6 +110,16 @@ Report runInChild(const Surface &sphere, const CalibrationDirection *direction) 
     double earlyWidth = 0;
     for (long step = 1; step <= steps; ++step) {
         updateConc();
+        // Levels that stopped being finite stay so; stepping on would only
+        // take long (arithmetic on infinities is slow on some processors).
+        const char *species = "";
+        float value = 0;
+        if (const int cell = firstNonFinite(species, value); cell >= 0) {
+            std::snprintf(report.why, sizeof report.why,
+                          "at step %ld on the sphere %s = %g in cell %d, which is not finite",
+                          step, species, static_cast<double>(value), cell);
+            return report;
+        }
         if (step == early) {
             const BandFigures e = measured(direction);
             earlyWidth = e.bands ? e.width : 0;
@@ -138,16 +146,16 @@ Report runInChild(const Surface &sphere, const CalibrationDirection *direction) 
 
 bool calibrateBands(const Surface &evenSphere, BandCalibration &out, std::string &why,
                     const CalibrationDirection *direction) {
+    // Parameters that cannot be run are told without a run.
+    if (why = parametersFault(); !why.empty()) return false;
     const auto start = std::chrono::steady_clock::now();
     ChildRequest request;
     request.capture = true;  // the child's messages: the last one is handed on
     request.seconds = kCalibrationSeconds;
     request.work = [&evenSphere, direction](int answer) {
-#ifdef _OPENMP
-        // The caller may have started OpenMP threads, which do not survive a
+        // The caller's step threads, if it started any, do not survive the
         // fork; one thread needs none.
-        omp_set_num_threads(1);
-#endif
+        if (stepThreadsStarted()) setStepThreads(1);
         const Report report = runInChild(evenSphere, direction);
         return writeAll(answer, &report, sizeof report) ? 0 : 2;
     };

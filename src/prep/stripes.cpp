@@ -10,6 +10,7 @@
 #include "prep/remesh.h"
 #include "rd/paramfile.h"
 #include "rd/rd.h"
+#include "rd/stability.h"
 
 namespace {
 
@@ -32,6 +33,15 @@ bool edgeForStripes(double width, const std::string &paramFile, double anisotrop
         p1 = values[0], p2 = values[1], p3 = values[2], Dg = values[3], Ds = values[4];
     }
     out.p1 = p1, out.p2 = p2, out.p3 = p3, out.dg = Dg, out.ds = Ds;
+    char line[512];
+    if (const std::string fault = parametersFault(); !fault.empty()) {
+        std::snprintf(line, sizeof line,
+                      "the parameters p1 %g p2 %g p3 %g Dg %g Ds %g cannot be run (%s); no cell "
+                      "size gives bands of width %g",
+                      out.p1, out.p2, out.p3, out.dg, out.ds, fault.c_str(), width);
+        error = line;
+        return false;
+    }
 
     // The object is remeshed by the same remesher, so the sphere has the same
     // kind of cells.
@@ -59,7 +69,6 @@ bool edgeForStripes(double width, const std::string &paramFile, double anisotrop
     BandCalibration calibration;
     std::string why;
     if (!calibrateBands(sphere, calibration, why, anisotropy > 0 ? &rings : nullptr)) {
-        char line[512];
         std::snprintf(line, sizeof line,
                       "the parameters p1 %g p2 %g p3 %g Dg %g Ds %g grow no stripes (%s); no "
                       "cell size gives bands of width %g",

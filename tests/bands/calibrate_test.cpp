@@ -66,6 +66,12 @@ TEST_P(CalibrationFails, SaysWhy) {
     std::string why;
     EXPECT_FALSE(calibrateBands(sphere, out, why));
     EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    if (std::string(c.name) == "blow_up") {
+        // Stopped where the levels went, long before the run's end.
+        EXPECT_EQ(why.rfind("at step ", 0), 0u) << why;
+        EXPECT_LT(std::stol(why.substr(8)), 100) << why;
+        EXPECT_NE(why.find(", which is not finite"), std::string::npos) << why;
+    }
     EXPECT_EQ(faces, nullptr) << "the caller's store stays empty";
 }
 
@@ -74,8 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailCase{"no_stripes", 0.1f, 0.1f, false,
                  "after 4000 steps on the sphere "},
-        FailCase{"blow_up", 5.0f, 0.2f, false,
-                 "after 4000 steps on the sphere a level is not finite"},
+        // Past the bound: told before any step.
+        FailCase{"past_the_bound", 5.0f, 0.2f, false,
+                 "the explicit step is unstable: speed x (p1 + 6 Dg) = 30.04, more than 2"},
+        // Within the bound, but diffusing backwards: the run stops at the
+        // first step whose levels are not finite.
+        FailCase{"blow_up", -0.3f, 0.2f, false, " on the sphere "},
         FailCase{"broken_sphere", 0.05f, 0.2f, true,
                  "the calibration run on the sphere failed (status 1): Error in the "
                  "calibration sphere: cell 5 has the same corners as cell 5120"}),

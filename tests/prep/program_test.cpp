@@ -112,10 +112,17 @@ TEST(Program, RefusedFilesWriteNothing) {
         // Bands wider than the object holds: one or two blotches, no bands.
         {"bandsTooWide", {box, "--stripe-width", "1000"},
          "box.obj: no bands 1000 wide fit on its area"},
-        // Parameters whose step is unstable: the levels blow up.
-        {"noStripes",
+        // Parameters past the step's stability bound: told before any step.
+        {"pastTheBound",
          {box, "--stripe-width", "1", "-p", write(dir, "unstable.txt", "0.04\n0.06\n0.04\n0.5\n")},
-         "the parameters p1 0.04 p2 0.06 p3 0.04 Dg 0.5 Ds 0.2 grow no stripes"},
+         "the parameters p1 0.04 p2 0.06 p3 0.04 Dg 0.5 Ds 0.2 cannot be run (the explicit "
+         "step is unstable: speed x (p1 + 6 Dg) = 3.04, more than 2); no cell size gives bands "
+         "of width 1"},
+        // Within the bound, but the levels run away: the calibration stops
+        // at the step where they do.
+        {"blowsUp",
+         {box, "--stripe-width", "1", "-p", write(dir, "backwards.txt", "0.04 0.06 0.04 -0.3\n")},
+         "the parameters p1 0.04 p2 0.06 p3 0.04 Dg -0.3 Ds 0.2 grow no stripes (at step "},
         {"fieldNotPly", {box, "--direction", "field"},
          "the field direction needs a PLY input whose vertices carry vx, vy, vz"},
         {"fieldWithoutVectors",
