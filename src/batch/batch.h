@@ -29,6 +29,7 @@ struct BatchOptions {
     const char *mesh = nullptr;       // <plyfile>
     const char *params = nullptr;     // -p <paramfile>
     long long steps = 0;              // -n <steps>
+    bool stepsGiven = false;          // -n given (--check's trial has its own default)
     std::vector<BatchInitiator> initiators;  // -i, 1 to 10 of them
     const char *pattern = nullptr;    // -e <pattern file>
     const char *coloured = nullptr;   // --ply <coloured mesh>
@@ -39,6 +40,7 @@ struct BatchOptions {
     const char *frames = nullptr;     // --frames <folder>
     long long every = kDefaultFrameEvery;  // --every <K>
     const char *direction = nullptr;  // --direction <DIR>
+    int threads = 0;                  // --threads <N>; 0: auto
     bool check = false;               // --check
     bool help = false;                // --help
     bool version = false;             // --version
@@ -105,13 +107,10 @@ int runBatch(int argc, char **argv);
 
 // Holds the asked cells as the mouse does in zorvik: appends each to
 // `initiators`, advances `initiatorindex`, sets `maxinitiators` to their count
-// and `g1` and `activator` of the cell to 255 (white) or 0 (black). Cells must
-// be in range.
-void holdInitiators(const std::vector<BatchInitiator> &cells);
-
-// The first cell, in cell order, whose g1, g2, r, s1 or s2 is not finite, or
-// -1 when every level is finite. `species` and `value` tell which level it is.
-int firstNonFinite(const char *&species, float &value);
+// and `g1` and `activator` of the cell to 255 (white) or 0 (black), saying so
+// for each cell as the window does unless `say` is false. Cells must be in
+// range.
+void holdInitiators(const std::vector<BatchInitiator> &cells, bool say = true);
 
 // ---- Time-lapse ----
 
@@ -162,10 +161,21 @@ struct MeshHealth {
 // Counts the health figures of the store's faces and vertices.
 void measureMesh(MeshHealth &h);
 
+// The steps that --check tries (-n, or kCheckSteps) and the cells it holds
+// (-i).
+constexpr long long kCheckSteps = 4000;
+struct CheckTrial {
+    long long steps = kCheckSteps;
+    std::vector<BatchInitiator> initiators;
+};
+
 // --check: the report on the mesh named by `filename`, already read into the
-// store; derives what it lacks in memory, writes nothing. Returns 0 when the
-// mesh can be simulated, 1 when not.
-int checkReport();
+// store; derives what it lacks in memory, writes nothing. When the mesh and
+// the parameters pass (a finite start, the step's stability bound), it tries
+// the run: `trial` steps from the initial state, stopping at the first level
+// that is not finite. Returns 0 when the mesh can be simulated and the trial's
+// levels stayed finite, 1 when not.
+int checkReport(const CheckTrial &trial);
 
 // ---- Progress ----
 

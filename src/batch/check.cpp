@@ -14,6 +14,7 @@
 #include "mesh/store.h"
 #include "mesh/surface_store.h"
 #include "rd/rd.h"
+#include "rd/stability.h"
 #include "surface/edges.h"
 #include "surface/surface.h"
 #include "surface/vec3.h"
@@ -36,6 +37,47 @@ bool sameCorners(int a, int b) {
 double distance(int a, int b) {
     const auto at = [](int v) { return Vec3{vertices[v][0], vertices[v][1], vertices[v][2]}; };
     return ::distance(at(a), at(b));
+}
+
+// The bound says nothing of the reaction, so the run itself is tried: the
+// steps asked from the initial state, with the cells held that the run would
+// hold, stopping at the first level that is not finite. Returns that step, or
+// 0 when every level stayed finite; says which in the "trial run" row.
+template <typename Line>
+long long trialRun(const CheckTrial &trial, const Line &line) {
+    if (trial.steps <= 0) {
+        line("trial run", "none (-n 0)");
+        return 0;
+    }
+    setStart();
+    maxinitiators = 0;
+    if (!trial.initiators.empty()) holdInitiators(trial.initiators, false);
+    runningRD = 1;
+    const std::string what = std::to_string(trial.steps) +
+                             (trial.initiators.empty() ? " steps of random stripes"
+                                                       : " steps from " +
+                                                             std::to_string(maxinitiators) +
+                                                             " initiator cells");
+    progressStart(trial.steps);
+    for (long long step = 1; step <= trial.steps; ++step) {
+        updateConc();
+        const char *species = "";
+        float value = 0;
+        if (const int cell = firstNonFinite(species, value); cell >= 0) {
+            progressEnd();
+            char b[200];
+            std::snprintf(b, sizeof b, "of %s: step %lld left %s = %g in cell %d, not finite",
+                          what.c_str(), step, species, static_cast<double>(value), cell);
+            line("trial run", b);
+            std::printf("  the levels ran away within the stability bound: the bound covers the "
+                        "step's decay and diffusion, not the growth of the reaction.\n");
+            return step;
+        }
+        progressStep(step);
+    }
+    progressEnd();
+    line("trial run", what + ": every level stayed finite");
+    return 0;
 }
 
 }  // namespace
@@ -102,7 +144,7 @@ void measureMesh(MeshHealth &h) {
     }
 }
 
-int checkReport() {
+int checkReport(const CheckTrial &trial) {
     MeshHealth h;
     measureMesh(h);
 
@@ -197,19 +239,18 @@ int checkReport() {
         line("diffusion weights", "- (not derived)");
     }
 
-    // With weights that sum to 3 per cell the linear part of the step has row
-    // sums bounded by speed x (p + 6 D); forward Euler stays stable below 2.
-    const double g = static_cast<double>(speed) * (static_cast<double>(p1) + 6.0 * Dg);
-    const double s = static_cast<double>(speed) * (static_cast<double>(p3) + 6.0 * Ds);
-    char bound[160];
-    std::snprintf(bound, sizeof bound, "speed x (p1 + 6 Dg) = %g, speed x (p3 + 6 Ds) = %g (each at most 2)", g, s);
-    line("stability bound", bound);
-    if (!(g <= 2) || !(s <= 2))
+    // The bound covers the step's decay and diffusion only: within it the
+    // reaction can still run away, which only a run shows.
+    const StabilityBound bound = stabilityBound();
+    line("stability bound", boundFigures(bound) + " (each at most 2)");
+    if (!bound.holds()) {
         std::printf("  warning: %s exceeds 2, so the explicit step is unstable with these "
                     "parameters and the levels will blow up.\n",
-                    !(g <= 2) && !(s <= 2) ? "both bounds"
-                    : !(g <= 2)            ? "speed x (p1 + 6 Dg)"
-                                           : "speed x (p3 + 6 Ds)");
+                    !(bound.g <= 2) && !(bound.s <= 2) ? "both bounds"
+                    : !(bound.g <= 2)                  ? "speed x (p1 + 6 Dg)"
+                                                       : "speed x (p3 + 6 Ds)");
+        faults.push_back("the explicit step is unstable with these parameters");
+    }
 
     // The run starts from the steady state; parameters for which it is not
     // finite (p1 or p2 zero, a parameter that is not a finite number) blow up
@@ -224,6 +265,15 @@ int checkReport() {
                     "finite number), so the levels are not finite from the first step.\n",
                     static_cast<double>(g0), static_cast<double>(r0));
         faults.push_back("no finite start with these parameters");
+    }
+
+    if (usable && faults.empty()) {
+        const long long blewAt = trialRun(trial, line);
+        if (blewAt > 0)
+            faults.push_back("the levels are not finite from step " + std::to_string(blewAt) +
+                             " of the trial");
+    } else {
+        line("trial run", "none (the parameters or the mesh cannot be run)");
     }
 
     if (faults.empty()) {

@@ -13,6 +13,7 @@
 #include "batch/batch.h"
 #include "offscreen/offscreen.h"
 #include "rd/paramfile.h"
+#include "rd/threads.h"
 #include "version.h"
 
 const char *const batchSynopsis =
@@ -85,7 +86,7 @@ struct OptionName {
 constexpr OptionName kOptions[] = {
     {"-p", true},      {"-n", true},     {"-i", true},     {"-e", true},     {"--ply", true},
     {"--png", true},   {"--size", true}, {"--view", true}, {"--frames", true}, {"--every", true},
-    {"--direction", true},
+    {"--direction", true}, {"--threads", true},
     {"--help", false}, {"-h", false},    {"--version", false}, {"--check", false}};
 
 const OptionName *findOption(const char *arg) {
@@ -141,7 +142,8 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
 
     CLI::App app{"", "zorvik-batch"};
     app.set_help_flag();
-    std::string mesh, params, steps, pattern, coloured, picture, size, view, frames, every, direction;
+    std::string mesh, params, steps, pattern, coloured, picture, size, view, frames, every, direction,
+        threads;
     std::vector<std::string> initiators;
     const auto last = CLI::MultiOptionPolicy::TakeLast;
     app.add_option("mesh", mesh);
@@ -198,6 +200,10 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
         if (directionFinder.check == nullptr) return std::string("--direction is not available in this program");
         std::string why;
         return directionFinder.check(v, why) ? std::string() : "--direction: " + why;
+    }));
+    app.add_option("--threads", threads)->multi_option_policy(last)->check(judged(fault, [](const std::string &v) {
+        int n = 0;
+        return threadCount(v.c_str(), n) ? std::string() : threadCountFault(v.c_str());
     }));
     app.add_flag("--check", o.check);
     app.add_flag("-h,--help", o.help);
@@ -256,17 +262,19 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
         fault = "no mesh file given";
         return false;
     }
-    const bool runOption = given("-n") || given("-i") || given("-e") || given("--ply") || given("--png");
-    if (o.check && runOption) {
-        fault = "--check only reads the mesh; it takes no -n, -i, -e, --ply or --png";
+    o.stepsGiven = given("-n");
+    if (given("--threads")) threadCount(threads.c_str(), o.threads);
+    const bool writes = given("-e") || given("--ply") || given("--png");
+    if (o.check && writes) {
+        fault = "--check writes nothing; it takes no -e, --ply or --png";
         return false;
     }
     if (o.check && o.frames != nullptr) {
-        fault = "--check only reads the mesh; it takes no --frames";
+        fault = "--check writes nothing; it takes no --frames";
         return false;
     }
     if (o.check && o.direction != nullptr) {
-        fault = "--check only reads the mesh; it takes no --direction";
+        fault = "--check measures no pattern; it takes no --direction";
         return false;
     }
     if (given("--every") && o.frames == nullptr) {
@@ -328,8 +336,17 @@ void printBatchHelp() {
         "                         along:X,Y,Z[@P], curvature, from:X,Y,Z[;X,Y,Z...],\n"
         "                         field): the share of the pattern's slope within 20\n"
         "                         degrees of across the stripes, and the width across\n"
-        "  --check                report on the mesh and the parameters' stability,\n"
-        "                         writing nothing; status 0 when the mesh can be simulated\n"
+        "  --threads <N>|auto     threads of the model's step (default auto: measured\n"
+        "                         while the run steps, the fastest of 1, 2, 4... up to\n"
+        "                         the cores and one per %d cells, tried again every few\n"
+        "                         seconds as the machine's load changes); the pattern is\n"
+        "                         the same on any number\n"
+        "  --check                report on the mesh and the parameters, writing\n"
+        "                         nothing: the step's stability bound, then a trial of\n"
+        "                         the run (the steps of -n, default %lld, holding the\n"
+        "                         cells of -i) that stops at the first level that is not\n"
+        "                         finite; status 0 when the mesh can be simulated and the\n"
+        "                         trial's levels stayed finite\n"
         "  --help                 this table\n"
         "  --version              the program's name and version\n"
         "\n"
@@ -342,7 +359,7 @@ void printBatchHelp() {
         "make the step unstable). A parameter file that cannot be read is said and the\n"
         "defaults are taken, as zorvik does.\n",
         parameters.substr(0, cut).c_str(), parameters.substr(cut + 1).c_str(), kDefaultPictureWidth,
-        kDefaultPictureHeight, look.c_str(), kDefaultFrameEvery);
+        kDefaultPictureHeight, look.c_str(), kDefaultFrameEvery, kCellsPerThread, kCheckSteps);
 }
 
 void printBatchVersion() { std::printf("zorvik-batch %s\n", ZORVIK_VERSION); }

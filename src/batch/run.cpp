@@ -20,13 +20,16 @@
 #include "mesh/reader.h"
 #include "mesh/store.h"
 #include "rd/rd.h"
+#include "rd/stability.h"
+#include "rd/threads.h"
 #include "shell/shell.h"
 
-void holdInitiators(const std::vector<BatchInitiator> &cells) {
+void holdInitiators(const std::vector<BatchInitiator> &cells, bool say) {
     maxinitiators = static_cast<int>(cells.size());
     for (const BatchInitiator &c : cells) {
         const int cell = static_cast<int>(c.cell);
-        std::printf("\tSetting cell %d as %s stripe initiator cell.\n", cell,
+        if (say)
+            std::printf("\tSetting cell %d as %s stripe initiator cell.\n", cell,
                     c.white ? "white" : "black");
         initiators[initiatorindex] = cell;
         ++initiatorindex;
@@ -34,38 +37,6 @@ void holdInitiators(const std::vector<BatchInitiator> &cells) {
         activator[cell] = level;
         g1[cell] = level;
     }
-}
-
-namespace {
-
-// Whether any of n floats is an infinity or a NaN: all exponent bits set. A
-// branch-free pass, so the check costs little beside a step.
-bool anyNonFinite(const float *x, int n) {
-    unsigned bad = 0;
-    for (int i = 0; i < n; ++i) {
-        unsigned bits;
-        std::memcpy(&bits, &x[i], sizeof bits);
-        bad |= static_cast<unsigned>((bits & 0x7f800000u) == 0x7f800000u);
-    }
-    return bad != 0;
-}
-
-}  // namespace
-
-int firstNonFinite(const char *&species, float &value) {
-    float *const levels[5] = {g1, g2, r, s1, s2};
-    static const char *const names[5] = {"g1", "g2", "r", "s1", "s2"};
-    bool any = false;
-    for (float *x : levels) any = any || anyNonFinite(x, nfaces);
-    if (!any) return -1;
-    for (int i = 0; i < nfaces; ++i)
-        for (int k = 0; k < 5; ++k)
-            if (!std::isfinite(levels[k][i])) {
-                species = names[k];
-                value = levels[k][i];
-                return i;
-            }
-    return -1;
 }
 
 namespace {
@@ -82,10 +53,19 @@ bool allFinite(long long step) {
         std::printf("The initial state has %s = %f in cell %d, which is not finite: the "
                     "parameters cannot be simulated. Nothing exported.\n",
                     species, static_cast<double>(value), cell);
-    else
+    else if (const StabilityBound b = stabilityBound(); !b.holds())
         std::printf("Step %lld left %s = %f in cell %d, which is not finite: the parameters "
-                    "make the explicit step unstable. Nothing exported.\n",
-                    step, species, static_cast<double>(value), cell);
+                    "make the explicit step unstable (%s; each must be at most 2). Nothing "
+                    "exported.\n",
+                    step, species, static_cast<double>(value), cell, boundFigures(b).c_str());
+    else
+        // Within the bound the decay and diffusion of a step cannot grow:
+        // what ran away is the rest (an activator outgrowing its inhibitor,
+        // a diffusion rate below 0), which the bound does not cover.
+        std::printf("Step %lld left %s = %f in cell %d, which is not finite: the levels ran "
+                    "away with these parameters, although the explicit step's stability bound "
+                    "holds (%s). Nothing exported.\n",
+                    step, species, static_cast<double>(value), cell, boundFigures(b).c_str());
     return false;
 }
 
@@ -128,6 +108,7 @@ int runBatch(int argc, char **argv) {
         return 0;
     }
     if (const int status = checkBatchTargets(o); status >= 0) return status;
+    setStepThreads(o.threads);
 
     // The parameters as zorvik takes them: its argument layout, with the mesh
     // path itself as `filename`.
@@ -146,7 +127,12 @@ int runBatch(int argc, char **argv) {
             printBatchFault(line);
             return 2;
         }
-    if (o.check) return checkReport();
+    if (o.check) {
+        CheckTrial trial;
+        trial.steps = o.stepsGiven ? o.steps : kCheckSteps;
+        trial.initiators = o.initiators;
+        return checkReport(trial);
+    }
     // A pattern grows on the cells: a mesh of points only has nothing to run
     // on or export (the window still shows its empty view).
     if (nfaces == 0) {

@@ -33,6 +33,7 @@
 #include "prep/stripes.h"
 #include "progress/progress.h"
 #include "rd/paramfile.h"
+#include "rd/threads.h"
 #include "surface/vec3.h"
 #include "version.h"
 
@@ -114,6 +115,7 @@ struct Settings {
     double creaseAngle = RemeshOptions{}.creaseAngle;
     double minShare = 0;
     int iterations = RemeshOptions{}.iterations;
+    int threads = 0;  // --threads of the calibration's growth; 0: auto
     bool noRemesh = false, keepPosition = false;
 };
 
@@ -509,6 +511,21 @@ int main(int argc, char **argv) {
         "-p,--params", set.paramFile,
         "Parameter file for --stripe-width, read as zorvik reads it: up to five numbers p1 p2 p3 "
         "Dg Ds, one a line [default: " + defaultParametersText() + "]");
+    auto *threads =
+        app.add_option_function<std::string>(
+               "--threads",
+               [&set](const std::string &v) { threadCount(v.c_str(), set.threads); },
+               "Threads of the --stripe-width growth on the sphere: N, or auto (measured while it "
+               "steps, the fastest of 1, 2, 4... up to the cores) [default: auto]")
+            ->type_name("N|auto")
+            ->check(CLI::Validator(
+                [&fault](std::string &value) {
+                    int n = 0;
+                    if (threadCount(value.c_str(), n)) return std::string();
+                    if (fault.empty()) fault = threadCountFault(value.c_str());
+                    return threadCountFault(value.c_str());
+                },
+                ""));
     app.add_option("--crease-angle", set.creaseAngle,
                    "Keep as a crease every edge whose two triangles' normals differ by more than "
                    "DEG degrees (0 to 180) [default: " + number(defaults.creaseAngle) + "]")
@@ -561,6 +578,7 @@ int main(int argc, char **argv) {
     edge->excludes(stripe)->excludes(noRemesh);
     stripe->excludes(noRemesh);
     params->needs(stripe);
+    threads->needs(stripe);
     anisotropy->needs(direction);
     app.footer("With none of --cells, --edge and --stripe-width the surface is remeshed to " +
                number(kDefaultCells) +
@@ -602,5 +620,6 @@ int main(int argc, char **argv) {
     // A large preparation runs for minutes: a log shows each phase as it
     // starts.
     PhaseProgress::namePhasesWhenNotTerminal("zorvik-prep");
+    setStepThreads(set.threads);
     return prepare(set);
 }

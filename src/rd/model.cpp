@@ -1,11 +1,13 @@
 // The stripe reaction-diffusion model: its parameters, the run control, the
 // pseudo-random generator, the initial state and the step.
+#include <chrono>
 #include <cstdint>
 
 #include "mesh/store.h"
 #include "rd/rd.h"
 #include "rd/paramfile.h"
 #include "rd/step.h"
+#include "rd/threads.h"
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -27,32 +29,28 @@ namespace {
 // Linear congruential generator, state starting at 1 in every run.
 std::uint32_t zrandState = 1;
 
-#ifdef _OPENMP
-// Meshes below this many cells step on one thread: for them starting the
-// other threads costs more than it saves.
-constexpr int kParallelCells = 8192;
-#endif
-
 // The step of a mesh with activator weights: g1 and g2 diffuse with them, the
 // cells shared among threads as in updateConc. Kept out of line, so that the
 // undirected step there is compiled exactly as it was before directed weights
 // existed (the same instructions per cell; an inlined variant cost 1% more).
-[[gnu::noinline]] void directedStep(int n) {
+[[gnu::noinline]] void directedStep(int n, int threads) {
     const rdstep::Fields f = rdstep::currentFields();
     const float(*const wg)[3] = gdiffusion;
 #ifdef _OPENMP
-    if (n >= kParallelCells && omp_get_max_threads() > 1) {
-#pragma omp parallel
+    if (threads > 1) {
+#pragma omp parallel num_threads(threads)
         {
-            const long t = omp_get_thread_num(), threads = omp_get_num_threads();
-            const int lo = static_cast<int>(n * t / threads);
-            const int hi = static_cast<int>(n * (t + 1) / threads);
+            const long t = omp_get_thread_num(), team = omp_get_num_threads();
+            const int lo = static_cast<int>(n * t / team);
+            const int hi = static_cast<int>(n * (t + 1) / team);
             for (int i = lo; i < hi; ++i) rdstep::ratesWith<long double>(f, wg, i);
 #pragma omp barrier
             for (int i = lo; i < hi; ++i) rdstep::apply<long double>(f, i);
         }
         return;
     }
+#else
+    (void)threads;
 #endif
     for (int i = 0; i < n; ++i) rdstep::ratesWith<long double>(f, wg, i);
     for (int i = 0; i < n; ++i) rdstep::apply<long double>(f, i);
@@ -91,36 +89,50 @@ void setStart() {
     ks = static_cast<float>(-E(p3) - E(Ds) * 3);
 }
 
-void updateConc() {
-    const int n = nfaces;
-    if (n <= 0) return;
-    if (gdiffusion != nullptr) {
-        directedStep(n);
-        return;
-    }
+namespace {
+
+// The undirected step on `threads` threads (one: outside any parallel region).
+void undirectedStep(int n, int threads) {
     const rdstep::Fields f = rdstep::currentFields();
     // Each cell's rates read only the concentrations at the start of the step
     // and each cell's update writes only that cell, so the cells of a pass may
     // be shared among threads in any way: the result is the same bit for bit.
 #ifdef _OPENMP
-    // A small mesh, or a single thread, stays out of any parallel region: a
-    // region of one thread costs an allocation of its team on every step.
-    if (n >= kParallelCells && omp_get_max_threads() > 1) {
+    // A single thread stays out of any parallel region: a region of one
+    // thread costs an allocation of its team on every step.
+    if (threads > 1) {
         // Each thread takes one contiguous range of cells for both passes.
         // The ranges are cut by hand: some runtimes allocate for every
         // work-sharing loop.
-#pragma omp parallel
+#pragma omp parallel num_threads(threads)
         {
-            const long t = omp_get_thread_num(), threads = omp_get_num_threads();
-            const int lo = static_cast<int>(n * t / threads);
-            const int hi = static_cast<int>(n * (t + 1) / threads);
+            const long t = omp_get_thread_num(), team = omp_get_num_threads();
+            const int lo = static_cast<int>(n * t / team);
+            const int hi = static_cast<int>(n * (t + 1) / team);
             for (int i = lo; i < hi; ++i) rdstep::rates<long double>(f, i);
 #pragma omp barrier
             for (int i = lo; i < hi; ++i) rdstep::apply<long double>(f, i);
         }
         return;
     }
+#else
+    (void)threads;
 #endif
     for (int i = 0; i < n; ++i) rdstep::rates<long double>(f, i);
     for (int i = 0; i < n; ++i) rdstep::apply<long double>(f, i);
+}
+
+}  // namespace
+
+void updateConc() {
+    const int n = nfaces;
+    if (n <= 0) return;
+    // The count follows the step's measured speed (rd/threads.h).
+    const int threads = threadsForStep(n);
+    const auto start = std::chrono::steady_clock::now();
+    if (gdiffusion != nullptr)
+        directedStep(n, threads);
+    else
+        undirectedStep(n, threads);
+    stepTook(threads, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }

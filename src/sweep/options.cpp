@@ -150,7 +150,7 @@ int parseSweepOptions(int argc, char **argv, SweepOptions &o) {
     app.add_option("-j", jobs,
                    "runs at once (default: the number of cores here; with --hosts,\n"
                    "passed to parallel as its -j, default one per core of each host);\n"
-                   "each run uses one thread")
+                   "each run uses one thread unless --threads says otherwise")
         ->type_name("<jobs>")
         ->check(CLI::Validator(
             [&o, &fault](std::string &text) {
@@ -168,6 +168,10 @@ int parseSweepOptions(int argc, char **argv, SweepOptions &o) {
                    "each run's picture view, as zorvik-batch --view (default\n"
                    "0,0,0,1.5,0,0, the window's first view)")
         ->type_name("<xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>");
+    app.add_option("--threads", o.threads,
+                   "threads of each run's step, as zorvik-batch --threads (default 1:\n"
+                   "the runs themselves share the cores)")
+        ->type_name("<N>|auto");
     app.add_option("-o", o.folder,
                    "the sweep folder, made when missing (its parent must exist); it\n"
                    "holds the runs' files, results.tsv and sheet.png")
@@ -207,13 +211,14 @@ int parseSweepOptions(int argc, char **argv, SweepOptions &o) {
     if (o.mesh.empty()) return fail("the mesh path is empty");
     if (o.folder.empty()) return fail("the folder path -o is empty");
 
-    // The steps, initiators, size and view go to zorvik-batch as they are:
+    // The steps, initiators, size, view and threads go to zorvik-batch as they are:
     // its own parser judges them here, so a bad one stops the sweep before any
     // run, with zorvik-batch's words.
     std::vector<std::string> args{"zorvik-batch", "m", "-n", steps};
     for (const std::string &i : o.initiators) args.insert(args.end(), {"-i", i});
     args.insert(args.end(), {"--png", "p", "--size", o.size});
     if (!o.view.empty()) args.insert(args.end(), {"--view", o.view});
+    if (!o.threads.empty()) args.insert(args.end(), {"--threads", o.threads});
     std::vector<char *> av;
     for (std::string &a : args) av.push_back(a.data());
     BatchOptions b;

@@ -40,6 +40,7 @@ std::vector<std::string> runArguments(const SweepOptions &o, const std::string &
     for (const std::string &i : o.initiators) a.insert(a.end(), {"-i", i});
     a.insert(a.end(), {"-e", stem + ".pattern", "--png", stem + ".png", "--size", o.size});
     if (!o.view.empty()) a.insert(a.end(), {"--view", o.view});
+    if (!o.threads.empty()) a.insert(a.end(), {"--threads", o.threads});
     return a;
 }
 

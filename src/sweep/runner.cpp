@@ -137,6 +137,13 @@ std::string onPath(const std::string &name) {
 // Starts `argv` with standard output and error on `outFd` (or inherited when
 // -1), standard input from /dev/null, in `cwd` when given; the child gets
 // SIGTERM when the sweep dies. Returns the pid, or -1 with errno.
+// The runs' environment: while they share the cores among themselves, each
+// steps on one thread unless --threads says otherwise.
+std::vector<std::pair<std::string, std::string>> runEnvironment(const SweepOptions &o) {
+    if (!o.threads.empty()) return {};
+    return {{"OMP_NUM_THREADS", "1"}};
+}
+
 pid_t spawn(const std::vector<std::string> &argv, int outFd, const char *cwd = nullptr,
             const std::vector<std::pair<std::string, std::string>> &env = {}) {
     ChildRequest request;
@@ -195,7 +202,7 @@ int runLocal(const std::string &batch, const SweepOptions &o, const std::string 
             }
             std::vector<std::string> argv{batch};
             for (const std::string &a : runArguments(o, mesh, folder, run)) argv.push_back(a);
-            const pid_t pid = spawn(argv, fd, nullptr, {{"OMP_NUM_THREADS", "1"}});
+            const pid_t pid = spawn(argv, fd, nullptr, runEnvironment(o));
             close(fd);
             if (pid < 0) {
                 std::printf("zorvik-sweep: cannot start %s: %s\n", batch.c_str(),
@@ -288,8 +295,9 @@ int runHosts(const std::string &batch, const SweepOptions &o, const std::string 
     // parallel's own messages (a host that cannot be reached, say) go to
     // standard error; the jobs' output is read from its files.
     StopSignals signals;
-    const pid_t pid = spawn(argv, -1, folder.c_str(),
-                            {{"OMP_NUM_THREADS", "1"}, {"PARALLEL_SHELL", "/bin/sh"}});
+    auto environment = runEnvironment(o);
+    environment.push_back({"PARALLEL_SHELL", "/bin/sh"});
+    const pid_t pid = spawn(argv, -1, folder.c_str(), environment);
     if (pid < 0) {
         std::printf("zorvik-sweep: cannot start %s: %s\n", parallel.c_str(), std::strerror(errno));
         return 1;

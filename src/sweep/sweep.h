@@ -43,6 +43,7 @@ struct SweepOptions {
     int jobs = 0;                         // -j, 0: not given
     std::string size = "200x200";         // --size <W>x<H>
     std::string view;                     // --view, empty: zorvik-batch's default
+    std::string threads;                  // --threads of each run, empty: one each
     std::string folder;                   // -o <folder>
     std::string hosts;                    // --hosts <sshloginfile>, empty: this machine
     std::string batch;                    // --batch <program>, empty: looked up

@@ -164,13 +164,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &testInfo) { return std::string(testInfo.param.fixture); });
 
 // The bound follows the parameters given: Ds 0.5 puts speed x (p3 + 6 Ds) at
-// 3.04, past 2, which the report warns about; the mesh is still simulable.
+// 3.04, past 2, which the report warns about: such parameters cannot be run,
+// and no trial is made.
 TEST(CheckStability, WarnsWhenTheStepIsUnstable) {
     const std::string dir = testproc::tempDir();
     writeText(dir + "/m.ply", testproc::slurp(kFixtures + "/closed.ply"));
     writeText(dir + "/params.txt", "0.04 0.06 0.04 0.05 0.5\n");
     std::string out;
-    EXPECT_EQ(runBatch({"m.ply", "-p", "params.txt", "--check"}, dir, out), 0) << out;
+    EXPECT_EQ(runBatch({"m.ply", "-p", "params.txt", "--check"}, dir, out), 1) << out;
+    EXPECT_NE(out.find(row("trial run", "none (the parameters or the mesh cannot be run)")),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(row("result", "cannot be simulated: the explicit step is unstable with "
+                                     "these parameters")),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find(row("stability bound",
                            "speed x (p1 + 6 Dg) = 0.34, speed x (p3 + 6 Ds) = 3.04 "
                            "(each at most 2)")),
@@ -219,11 +227,63 @@ TEST(CheckStability, NoFiniteStartCannotBeSimulated) {
         EXPECT_EQ(runBatch({"m.ply", "-p", "params.txt", "--check"}, dir, out), 1) << params << out;
         EXPECT_NE(out.find("  warning: the run starts from g = p2 / (2 p1) = "), std::string::npos)
             << params << out;
-        EXPECT_NE(out.find(row("result", "cannot be simulated: no finite start with these "
-                                         "parameters")),
-                  std::string::npos)
+        // A parameter that is no number fails the bound as well.
+        std::string result = row("result", "cannot be simulated: ");
+        result.pop_back();  // the faults follow on the same line
+        EXPECT_NE(out.find(result), std::string::npos) << params << out;
+        EXPECT_NE(out.find("no finite start with these parameters\n"), std::string::npos)
             << params << out;
     }
+}
+
+// Within the bound the levels can still run away: the trial runs the steps
+// of the run (-n, with its -i cells) and stops where the run would, and the
+// run's own message does not blame the step's stability.
+TEST(CheckStability, TrialFindsWhatTheBoundCannot) {
+    const std::string dir = testproc::tempDir();
+    writeTorus(dir + "/torus.ply", 12, 8);
+    writeText(dir + "/params.txt", "0.04 0.06 0.04 -0.3\n");  // diffusing backwards
+    struct Case {
+        std::vector<std::string> args;
+        std::string what;
+    } cases[] = {{{}, "of 4000 steps of random stripes: step "},
+                 {{"-n", "300", "-i", "7:white"}, "of 300 steps from 1 initiator cells: step "}};
+    for (const Case &c : cases) {
+        std::vector<std::string> run = {"torus.ply", "-p", "params.txt"};
+        run.insert(run.end(), c.args.begin(), c.args.end());
+        if (c.args.empty()) run.insert(run.end(), {"-n", "4000"});
+        std::string ran;
+        ASSERT_EQ(runBatch(run, dir, ran), 3) << ran;
+        const std::size_t at = ran.find("\nStep ");
+        ASSERT_NE(at, std::string::npos) << ran;
+        const long step = std::stol(ran.substr(at + 6));
+        EXPECT_NE(ran.find("which is not finite: the levels ran away with these parameters, "
+                           "although the explicit step's stability bound holds (speed x (p1 + "
+                           "6 Dg) = -1.76, speed x (p3 + 6 Ds) = 1.24). Nothing exported.\n"),
+                  std::string::npos)
+            << ran;
+
+        std::vector<std::string> check = {"torus.ply", "-p", "params.txt", "--check"};
+        check.insert(check.end(), c.args.begin(), c.args.end());
+        std::string out;
+        EXPECT_EQ(runBatch(check, dir, out), 1) << out;
+        std::string trial = row("trial run", c.what + std::to_string(step) + " left ");
+        trial.pop_back();
+        EXPECT_NE(out.find(trial), std::string::npos) << out;
+        EXPECT_NE(out.find(row("result", "cannot be simulated: the levels are not finite from "
+                                         "step " + std::to_string(step) + " of the trial")),
+                  std::string::npos)
+            << out;
+    }
+
+    // Parameters that hold: the trial says so and the verdict stands.
+    std::string out;
+    EXPECT_EQ(runBatch({"torus.ply", "--check", "-n", "200"}, dir, out), 0) << out;
+    EXPECT_NE(out.find(row("trial run", "200 steps of random stripes: every level stayed finite")),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(runBatch({"torus.ply", "--check", "-n", "0"}, dir, out), 0) << out;
+    EXPECT_NE(out.find(row("trial run", "none (-n 0)")), std::string::npos) << out;
 }
 
 // Cells of very different sizes: the report gives the spread and one line

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"frames_empty", {"torus.ply", "--frames", ""}, 2,
                 "zorvik-batch: the frame folder \"\" is empty; name a folder"},
         BadCase{"with_check", {"torus.ply", "--check", "--frames", "f"}, 2,
-                "zorvik-batch: --check only reads the mesh; it takes no --frames"},
+                "zorvik-batch: --check writes nothing; it takes no --frames"},
         // Checked before any work, as a bad command line.
         BadCase{"folder_unmakeable", {"torus.ply", "-n", "3", "--frames", "torus.ply/f"}, 2,
                 "zorvik-batch: cannot write the frames into --frames \"torus.ply/f\": Not a "

@@ -13,6 +13,7 @@
 #include "meshgen.h"
 #include "mesh/store.h"
 #include "rd/rd.h"
+#include "rd/threads.h"
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -413,15 +414,16 @@ TEST(Step, SameBitsOnOneThreadAndOnTwo) {
         g1[4321] = activator[4321] = 255;
         g1[9000] = activator[9000] = 0;
         const State start = snapshot();
-        omp_set_num_threads(1);
+        setStepThreads(1);
         steps(25);
         const State one = snapshot();
         restore(start);
-        omp_set_num_threads(2);
+        setStepThreads(2);
         steps(25);
         EXPECT_EQ(differingCells(snapshot(), one), 0);
         EXPECT_GT(differingCells(one, start), 0);
     }
+    setStepThreads(0);
 }
 #endif
 

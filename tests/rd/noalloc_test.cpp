@@ -8,6 +8,7 @@
 #include "meshgen.h"
 #include "mesh/store.h"
 #include "rd/rd.h"
+#include "rd/threads.h"
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -55,9 +56,9 @@ TEST(Step, AllocatesNothing) {
         meshgen::torus(c.side, c.side);
         setStart();
         maxinitiators = c.count;
-#ifdef _OPENMP
-        omp_set_num_threads(c.threads);
-#endif
+        // A fixed count: the measuring of the automatic count may change
+        // the team's size, which the runtime allocates anew.
+        setStepThreads(c.threads);
         updateConc();  // threads, once started, stay for later steps
         const long before = allocations.load();
         for (int k = 0; k < 20; ++k) updateConc();
