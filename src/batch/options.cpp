@@ -20,7 +20,7 @@ const char *const batchSynopsis =
     "zorvik-batch <plyfile> [-p <paramfile>] [-n <steps>] [-i <cell>:white|black]... "
     "[-e <pattern file>] [--ply <coloured mesh>] [--png <image.png> [--size <W>x<H>] "
     "[--view <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>]] [--frames <folder> [--every <K>]] "
-    "[--direction <DIR>] [--check]";
+    "[--direction <DIR>] [--threads <N>|auto] [--check]";
 
 DirectionFinder directionFinder;
 
@@ -353,10 +353,11 @@ void printBatchHelp() {
         "After a run of more than 0 steps one line gives the grown bands' width, in the\n"
         "object's units and in cells, and the light share of the area; with --direction\n"
         "a second line their alignment with it.\n"
-        "Exit status: 0 done; 1 the mesh cannot be used, or a file cannot be written after\n"
-        "all (a full disk); 2 a bad command line, an output that cannot be written where\n"
-        "it is named or that names an input; 3 a level became non-finite (the parameters\n"
-        "make the step unstable). A parameter file that cannot be read is said and the\n"
+        "Exit status: 0 done; 1 the mesh cannot be used (with --check: or the parameters\n"
+        "cannot be run), or a file cannot be written after all (a full disk); 2 a bad\n"
+        "command line, an output that cannot be written where it is named or that names\n"
+        "an input; 3 a level became non-finite (the step unstable, or the levels ran\n"
+        "away within its bound). A parameter file that cannot be read is said and the\n"
         "defaults are taken, as zorvik does.\n",
         parameters.substr(0, cut).c_str(), parameters.substr(cut + 1).c_str(), kDefaultPictureWidth,
         kDefaultPictureHeight, look.c_str(), kDefaultFrameEvery, kCellsPerThread, kCheckSteps);

@@ -175,7 +175,7 @@ TEST(Directed, AlignmentLineAfterTheRun) {
               "--direction: the direction \"sideways\" is none of"},
              {{"cyl.ply", "--direction", "around:0,0,0"}, "has a zero axis"},
              {{"cyl.ply", "--check", "--direction", "curvature"},
-              "--check only reads the mesh; it takes no --direction"},
+              "--check measures no pattern; it takes no --direction"},
              {{"cyl.ply", "--direction"}, "option --direction needs a value"}}) {
         EXPECT_EQ(runBatch(args, dir, out), 2) << out;
         EXPECT_EQ(out.rfind("zorvik-batch: ", 0), 0u) << out;
