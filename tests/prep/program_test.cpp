@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -153,7 +154,7 @@ TEST(Program, PreparesCentresAndReports) {
                    "Writing...\n");
     for (const char *line :
          {"Input:   ", "(OBJ: 1 mesh, 6 polygons cut into triangles", "turned 12 triangles",
-          "Remesh:  mean edge ", "(3000 cells); 12 crease edges above 40 degrees kept",
+          "Remesh:  mean edge ", "(3000 cells asked; ", " cells made); 12 crease edges above 40 degrees kept\n",
           "Centre:  moved by (-102, -51, -20.5)", "Output:  ", "box_prep.ply",
           "edge-length spread", "smallest angle, 1st percentile", "shape error, largest: ",
           "shape error, mean: ", "Time: import "})
@@ -169,6 +170,12 @@ TEST(Program, PreparesCentresAndReports) {
     EXPECT_EQ(f.nonManifoldEdges, 0);
     EXPECT_EQ(out.find("Warning"), std::string::npos) << out;  // even cells, said nothing of
     EXPECT_NEAR(f.triangles, 3000, 450);
+    // The cells made are the file's.
+    const std::size_t made = out.find(" cells made)");
+    ASSERT_NE(made, std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.rfind(' ', made - 1) + 1, made - out.rfind(' ', made - 1) - 1),
+              std::to_string(f.triangles))
+        << out;
     EXPECT_LE(f.edgeSpread, 0.2);
     EXPECT_GE(f.minAngleP1, 20);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(f.low[k], -f.high[k], 1e-5);
@@ -205,6 +212,23 @@ TEST(Program, NoRemeshKeepPositionIsTheRepairedImport) {
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(written.points[written.triangles[t][k]],
                       expected.points[expected.triangles[t][k]]);
+}
+
+// The box without its top: its rim is kept as a border at any crease angle
+// and counted as one, never as creases (at 180 degrees nothing is a crease).
+TEST(Program, BordersAreCountedApartFromCreases) {
+    const std::string dir = testproc::tempDir();
+    std::string open = kBox;
+    open.erase(open.find("f 5 7 8 6\n"), 10);
+    const std::string box = write(dir, "open.obj", open);
+    for (const auto &[angle, kept] : {std::pair<const char *, const char *>{"40", "; 8 crease edges above 40 degrees "
+                                                                                  "and 4 border edges kept\n"},
+                                      {"180", "; 0 crease edges above 180 degrees and 4 border edges kept\n"}}) {
+        SCOPED_TRACE(angle);
+        std::string out;
+        ASSERT_EQ(prep({box, "--cells", "1000", "--crease-angle", angle}, out), 0) << out;
+        EXPECT_NE(out.find(kept), std::string::npos) << out;
+    }
 }
 
 // With a direction the output is the augmented layout, whose activator
@@ -280,3 +304,4 @@ TEST(Program, TooFewCellsAreNamedWithACountThatDoes) {
     ASSERT_EQ(prep({box, "--cells", would}, out), 0) << out;
     EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
 }
+
