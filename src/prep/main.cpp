@@ -1,5 +1,6 @@
 // zorvik-prep: turns a mesh file of any common format into a PLY file of
 // even cells that the stripe programs grow clear bands on.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -51,8 +52,9 @@ constexpr double kMostCells = 20e6;
 // edge-length spread of at most 0.2, a 1st percentile of the smallest angles
 // of at least 20 degrees, a shape error of at most 1% of the diagonal. A
 // result that misses one is reported in one line with a cell count that
-// would do, found by trying twice and four times the cells, then the default
-// count for the object, none past that default.
+// would do, found by trying twice and four times the cells and the default
+// count for the object when that is more; when none of them does, the line
+// says what the most of them still misses.
 constexpr double kMostSpread = 0.2;
 constexpr double kLeastAngle = 20;
 constexpr double kMostShapeShare = 0.01;
@@ -322,38 +324,43 @@ int prepare(const Settings &set) {
         if (!missed.empty()) {
             Progress progress("Trying more cells");
             const double byDefault = edgeCells(repaired.area, defaultEdge(repaired.area, repaired.diagonal));
-            // Counts up to the default only: past it the details are
-            // narrower than any count this program picks by itself, and
-            // each trial would take longer than the run.
-            std::vector<double> trials;
-            for (double cells : {2 * expected, 4 * expected, byDefault})
-                if (cells > expected * (1 + 1e-9) && cells <= byDefault * (1 + 1e-9) &&
-                    (trials.empty() || cells > trials.back()))
-                    trials.push_back(cells);
-            double would = 0;
+            // Twice and four times the cells, and the default count for the
+            // object when that is more. Past the default too: a result at
+            // the default that misses would otherwise get no count at all,
+            // and only a result that misses pays for the trials.
+            std::vector<double> trials{2 * expected, 4 * expected};
+            if (byDefault > expected * (1 + 1e-9)) trials.push_back(byDefault);
+            std::sort(trials.begin(), trials.end());
+            double would = 0, tried = 0;
+            std::string still;  // what the most cells tried still miss
+            std::string stopped = line("twice as many would pass the %.0f cells that zorvik-prep makes", kMostCells);
             for (double cells : trials) {
                 if (cells > kMostCells) break;
                 RemeshOptions more = o;
                 more.edge = edgeForCells(repaired.area, cells);
                 Surface trial;
                 RemeshReport r;
-                if (!remeshSurface(surface, trial, more, r, error)) break;
-                if (misses(measureSurface(trial), shapeError(surface, trial).largest / d).empty()) {
+                if (!remeshSurface(surface, trial, more, r, error)) {
+                    stopped = "remeshing with more cells failed: " + error;
+                    break;
+                }
+                tried = cells;
+                still = misses(measureSurface(trial), shapeError(surface, trial).largest / d);
+                if (still.empty()) {
                     would = cells;
                     break;
                 }
             }
             if (would > 0)
                 warning = line("Warning: too few cells for the object's details: %s; --cells %.0f would do\n",
-                    missed.c_str(), would);
-            else if (!trials.empty())
-                warning = line("Warning: too few cells for the object's details: %s; not even --cells %.0f "
-                    "would do\n",
-                    missed.c_str(), trials.back());
+                               missed.c_str(), would);
+            else if (tried > 0)
+                warning = line("Warning: the cells miss the object's details: %s; not even --cells %.0f would "
+                               "do, which gives %s\n",
+                               missed.c_str(), tried, still.c_str());
             else
-                warning = line("Warning: the cells miss being even for the object's details: %s; more than "
-                    "the default cells for its size (--cells %.0f) are not tried\n",
-                    missed.c_str(), byDefault);
+                warning = line("Warning: the cells miss the object's details: %s; no more cells are tried: %s\n",
+                               missed.c_str(), stopped.c_str());
             remeshSeconds += progress.seconds();
         }
     }

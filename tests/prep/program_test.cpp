@@ -305,3 +305,42 @@ TEST(Program, TooFewCellsAreNamedWithACountThatDoes) {
     EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
 }
 
+// A needle on a block, thinner than the cells of the default size: the
+// default misses its shape, and the count named lies past the default (none
+// was named there before), and does.
+TEST(Program, PastTheDefaultACountIsNamedToo) {
+    const std::string dir = testproc::tempDir();
+    // A 10 cube, and a cone of radius 0.05 and 32 sides rising 6 above it.
+    std::string obj =
+        "v 0 0 0\nv 10 0 0\nv 0 10 0\nv 10 10 0\nv 0 0 10\nv 10 0 10\nv 0 10 10\nv 10 10 10\n"
+        "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+    const int sides = 32;
+    for (int k = 0; k < sides; ++k) {
+        char v[96];
+        std::snprintf(v, sizeof v, "v %.9g %.9g 9.9\n", 5 + 0.05 * std::cos(2 * M_PI * k / sides),
+                      5 + 0.05 * std::sin(2 * M_PI * k / sides));
+        obj += v;
+    }
+    obj += "v 5 5 16\nv 5 5 9.9\n";
+    const int tip = 9 + sides, base = tip + 1;
+    for (int k = 0; k < sides; ++k) {
+        const int a = 9 + k, b = 9 + (k + 1) % sides;
+        obj += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(tip) + "\n";
+        obj += "f " + std::to_string(b) + " " + std::to_string(a) + " " + std::to_string(base) + "\n";
+    }
+    const std::string needle = write(dir, "needle.obj", obj);
+    std::string out;
+    ASSERT_EQ(prep({needle}, out), 0) << out;
+    ASSERT_NE(out.find("(70000 cells asked, the default; "), std::string::npos) << out;
+    const std::string warning = "Warning: too few cells for the object's details: shape error ";
+    const std::size_t at = out.find(warning);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    const std::size_t cells = line.find("; --cells ");
+    ASSERT_NE(cells, std::string::npos) << line;
+    const std::string would = line.substr(cells + 10, line.find(' ', cells + 10) - cells - 10);
+    EXPECT_EQ(line.substr(cells + 10 + would.size()), " would do");
+    EXPECT_GT(std::stol(would), 70000) << line;
+    ASSERT_EQ(prep({needle, "--cells", would}, out), 0) << out;
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+}
