@@ -287,6 +287,11 @@ TEST(Shape, EveryWriterReadBack) {
             SCOPED_TRACE(ext);
             const std::string file = base + ext;
             ASSERT_EQ(shape({mesh, pattern, "-o", file, "--fit", "40"}, out), 0) << out;
+            // Only the 3MF assigns extruders; STL holds no colours either.
+            const std::string output = out.substr(out.find("Output:"), out.find('\n', out.find("Output:")) -
+                                                                           out.find("Output:"));
+            EXPECT_EQ(output.find("extruder") != std::string::npos, std::string(ext) == ".3mf") << output;
+            EXPECT_EQ(output.find("painted: light #") != std::string::npos, std::string(ext) != ".stl") << output;
             Counts c;
             std::string why;
             ASSERT_TRUE(assimpCounts(file, c, why)) << why;
@@ -429,6 +434,12 @@ TEST(Shape, SolidModes) {
         ASSERT_EQ(shape(args, out), 0) << out;
         EXPECT_NE(out.find("Checks:    closed, 2-manifold, outward, bounds a volume, no self-intersection"),
                   std::string::npos) << out;
+        if (c.mode[0] == "--lattice" || c.mode[0] == "--split") {
+            EXPECT_NE(out.find(" of the light region's area"), std::string::npos) << out;
+        }
+        EXPECT_EQ(out.find("extruder") != std::string::npos, std::string(c.file).find(".3mf") != std::string::npos &&
+                                                                c.mode[0] != "--lattice")
+            << out;
         const double object = after(out, "the object ");
         ASSERT_GT(object, 0) << out;
         std::vector<double> volumes;
