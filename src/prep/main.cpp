@@ -1,5 +1,6 @@
 // zorvik-prep: turns a mesh file of any common format into a PLY file of
 // even cells that the stripe programs grow clear bands on.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -52,8 +53,9 @@ constexpr double kMostCells = 20e6;
 // edge-length spread of at most 0.2, a 1st percentile of the smallest angles
 // of at least 20 degrees, a shape error of at most 1% of the diagonal. A
 // result that misses one is reported in one line with a cell count that
-// would do, found by trying twice and four times the cells, then the default
-// count for the object, none past that default.
+// would do, found by trying twice and four times the cells and the default
+// count for the object when that is more; when none of them does, the line
+// says what the most of them still misses.
 constexpr double kMostSpread = 0.2;
 constexpr double kLeastAngle = 20;
 constexpr double kMostShapeShare = 0.01;
@@ -90,14 +92,28 @@ using Progress = PhaseProgress;
 // prints its one line and nothing else.
 std::string report;
 
-void add(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void add(const char *format, ...) {
+std::string formatted(const char *format, va_list args) {
     char line[1024];
+    std::vsnprintf(line, sizeof line, format, args);
+    return line;
+}
+
+// A line of the report, as printf makes it.
+std::string line(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string line(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    std::string text = formatted(format, args);
     va_end(args);
-    report += line;
+    return text;
+}
+
+void add(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void add(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    report += formatted(format, args);
+    va_end(args);
 }
 
 int refuse(const std::string &why) {
@@ -224,14 +240,18 @@ int prepare(const Settings &set) {
     double remeshSeconds = 0, calibrateSeconds = 0, shapeSeconds = 0;
     ShapeError shape;
     const SurfaceFigures repaired = measureSize(surface);
+    // The remesh line names the cells made, which the clean-up after the
+    // move below can still change: it is written with the rest of the
+    // remeshing's lines after that.
+    RemeshOptions o;
+    std::string how;        // what set the edge length, and the cells it asks for
+    RemeshReport remeshed;
+    std::string warning;    // the line on a result that misses even cells or the shape, if any
     if (set.noRemesh) {
-        add("Remesh:  none (--no-remesh)\n");
         result = surface;
     } else {
-        RemeshOptions o;
         o.creaseAngle = set.creaseAngle;
         o.iterations = set.iterations;
-        std::string how;
         if (set.edge > 0) {
             o.edge = set.edge;
             how = "--edge";
@@ -268,15 +288,16 @@ int prepare(const Settings &set) {
             char text[128];
             if (set.cells > 0) {
                 o.edge = edgeForCells(repaired.area, set.cells);
-                std::snprintf(text, sizeof text, "%.0f cells", set.cells);
+                std::snprintf(text, sizeof text, "%.0f cells asked", set.cells);
             } else {
                 o.edge = defaultEdge(repaired.area, repaired.diagonal);
                 const double cells = repaired.area / (std::sqrt(3.0) / 4 * o.edge * o.edge);
                 if (o.edge < edgeForCells(repaired.area, kDefaultCells))
                     std::snprintf(text, sizeof text,
-                                  "%.0f cells, the default for an object of this area and size", cells);
+                                  "%.0f cells asked, the default for an object of this area and size",
+                                  cells);
                 else
-                    std::snprintf(text, sizeof text, "%.0f cells, the default", kDefaultCells);
+                    std::snprintf(text, sizeof text, "%.0f cells asked, the default", kDefaultCells);
             }
             how = text;
         }
@@ -289,15 +310,12 @@ int prepare(const Settings &set) {
                           set.input.c_str(), o.edge, expected, repaired.area, kMostCells);
             return refuse(text);
         }
-        RemeshReport remeshed;
         {
             Progress progress("Remeshing");
             if (!remeshSurface(surface, result, o, remeshed, error))
                 return refuse(set.input + ": " + error);
             remeshSeconds = progress.seconds();
         }
-        add("Remesh:  mean edge %g (%s); %ld crease edges above %g degrees kept\n", o.edge,
-            how.c_str(), remeshed.creaseEdges, set.creaseAngle);
         {
             Progress progress("Measuring the shape error");
             shape = shapeError(surface, result);
@@ -308,55 +326,74 @@ int prepare(const Settings &set) {
         if (!missed.empty()) {
             Progress progress("Trying more cells");
             const double byDefault = edgeCells(repaired.area, defaultEdge(repaired.area, repaired.diagonal));
-            // Counts up to the default only: past it the details are
-            // narrower than any count this program picks by itself, and
-            // each trial would take longer than the run.
-            std::vector<double> trials;
-            for (double cells : {2 * expected, 4 * expected, byDefault})
-                if (cells > expected * (1 + 1e-9) && cells <= byDefault * (1 + 1e-9) &&
-                    (trials.empty() || cells > trials.back()))
-                    trials.push_back(cells);
-            double would = 0;
+            // Twice and four times the cells, and the default count for the
+            // object when that is more. Past the default too: a result at
+            // the default that misses would otherwise get no count at all,
+            // and only a result that misses pays for the trials.
+            std::vector<double> trials{2 * expected, 4 * expected};
+            if (byDefault > expected * (1 + 1e-9)) trials.push_back(byDefault);
+            std::sort(trials.begin(), trials.end());
+            double would = 0, tried = 0;
+            std::string still;  // what the most cells tried still miss
+            std::string stopped = line("twice as many would pass the %.0f cells that zorvik-prep makes", kMostCells);
             for (double cells : trials) {
                 if (cells > kMostCells) break;
                 RemeshOptions more = o;
                 more.edge = edgeForCells(repaired.area, cells);
                 Surface trial;
                 RemeshReport r;
-                if (!remeshSurface(surface, trial, more, r, error)) break;
-                if (misses(measureSurface(trial), shapeError(surface, trial).largest / d).empty()) {
+                if (!remeshSurface(surface, trial, more, r, error)) {
+                    stopped = "remeshing with more cells failed: " + error;
+                    break;
+                }
+                tried = cells;
+                still = misses(measureSurface(trial), shapeError(surface, trial).largest / d);
+                if (still.empty()) {
                     would = cells;
                     break;
                 }
             }
             if (would > 0)
-                add("Warning: too few cells for the object's details: %s; --cells %.0f would do\n",
-                    missed.c_str(), would);
-            else if (!trials.empty())
-                add("Warning: too few cells for the object's details: %s; not even --cells %.0f "
-                    "would do\n",
-                    missed.c_str(), trials.back());
+                warning = line("Warning: too few cells for the object's details: %s; --cells %.0f would do\n",
+                               missed.c_str(), would);
+            else if (tried > 0)
+                warning = line("Warning: the cells miss the object's details: %s; not even --cells %.0f would "
+                               "do, which gives %s\n",
+                               missed.c_str(), tried, still.c_str());
             else
-                add("Warning: the cells miss being even for the object's details: %s; more than "
-                    "the default cells for its size (--cells %.0f) are not tried\n",
-                    missed.c_str(), byDefault);
+                warning = line("Warning: the cells miss the object's details: %s; no more cells are tried: %s\n",
+                               missed.c_str(), stopped.c_str());
             remeshSeconds += progress.seconds();
         }
     }
 
     Vec3 moved{0, 0, 0};
+    std::string centre;
     if (set.keepPosition) {
-        add("Centre:  kept in place (--keep-position)\n");
+        centre = "Centre:  kept in place (--keep-position)\n";
     } else {
         const auto shift = centreSurface(result);
         moved = {shift[0], shift[1], shift[2]};
         // Adding zero prints a zero shift as 0, not -0.
-        add("Centre:  moved by (%g, %g, %g)\n", shift[0] + 0.0, shift[1] + 0.0, shift[2] + 0.0);
+        centre = line("Centre:  moved by (%g, %g, %g)\n", shift[0] + 0.0, shift[1] + 0.0, shift[2] + 0.0);
     }
 
     // Moved, the coordinates are rounded again as they are written: a cell
     // can come out of no area then, and is removed here.
     removeNoAreaCells(result);
+
+    // The remesher comes near the cells asked for, not to them: the line
+    // gives both.
+    if (set.noRemesh) {
+        add("Remesh:  none (--no-remesh)\n");
+    } else {
+        add("Remesh:  mean edge %g (%s; %zu cells made); %ld crease edges above %g degrees ", o.edge, how.c_str(),
+            result.triangles.size(), remeshed.creaseEdges, set.creaseAngle);
+        if (remeshed.borderEdges > 0) add("and %ld border edges ", remeshed.borderEdges);
+        add("kept\n");
+        report += warning;
+    }
+    report += centre;
 
     // The direction is found in the input's coordinates, where the user's
     // axes and points were given: on the cells as they are written, moved

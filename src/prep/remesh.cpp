@@ -99,11 +99,11 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
     // cores, the largest first so that the cores finish about together; a
     // part's result does not depend on which core made it.
     std::vector<Surface> results(pieces.size());
-    std::vector<long> creases(pieces.size(), 0);
+    std::vector<RemeshReport> kept(pieces.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t p; (p = next++) < pieces.size();)
-            creases[p] = remeshing::remeshPart(pieces[p], o, target, results[p]);
+            kept[p] = remeshing::remeshPart(pieces[p], o, target, results[p]);
     };
     {
         std::vector<std::jthread> helpers;
@@ -119,7 +119,8 @@ bool remeshSurface(const Surface &in, Surface &out, const RemeshOptions &o, Reme
         out.points.insert(out.points.end(), results[p].points.begin(), results[p].points.end());
         for (const auto &t : results[p].triangles)
             out.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
-        report.creaseEdges += creases[p];
+        report.creaseEdges += kept[p].creaseEdges;
+        report.borderEdges += kept[p].borderEdges;
     }
     // A cell of no area (three corners on one line, as far as the written
     // coordinates tell) has no normal and no share of the surface: the rare

@@ -19,7 +19,13 @@ struct RemeshOptions {
 };
 
 struct RemeshReport {
-    long creaseEdges = 0;  // edges kept as creases (of the input, or of its thinned copy)
+    // Edges kept in place, of the input or of its thinned copy: those between
+    // triangles whose normals differ by more than the crease angle, and the
+    // borders, which stay whatever the angle (counted apart, so that a
+    // crease angle of 180 on an open surface does not report its holes'
+    // rims as creases).
+    long creaseEdges = 0;
+    long borderEdges = 0;
 };
 
 // Remeshes `in` (a repaired surface: every edge in one or two triangles,

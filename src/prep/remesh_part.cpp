@@ -157,10 +157,11 @@ void relax(Mesh &m, const std::vector<char> &inside, const EdgeFlags &crease, co
 
 }  // namespace
 
-long remeshPart(const Surface &part, const RemeshOptions &o, double target, Surface &out) {
-    // The crease edges of the input.
+RemeshReport remeshPart(const Surface &part, const RemeshOptions &o, double target, Surface &out) {
+    // The crease edges of the input. CGAL marks every border edge sharp too;
+    // they stay as creases do, but are counted apart.
     std::unordered_set<std::uint64_t> inputCrease;  // edgeKey of each
-    long creaseEdges = 0;
+    RemeshReport kept;
     {
         Mesh input;
         cgalmesh::toMesh(part, input);
@@ -170,7 +171,7 @@ long remeshPart(const Surface &part, const RemeshOptions &o, double target, Surf
             if (!sharp[e]) continue;
             inputCrease.insert(edgeKey(static_cast<int>(input.vertex(e, 0).idx()),
                                        static_cast<int>(input.vertex(e, 1).idx())));
-            ++creaseEdges;
+            ++(input.is_border(e) ? kept.borderEdges : kept.creaseEdges);
         }
     }
 
@@ -286,7 +287,7 @@ long remeshPart(const Surface &part, const RemeshOptions &o, double target, Surf
     flipNarrowCells(mesh, crease);
 
     cgalmesh::toSurface(mesh, out);
-    return creaseEdges;
+    return kept;
 }
 
 }  // namespace remeshing

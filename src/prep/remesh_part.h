@@ -18,9 +18,9 @@ using VertexFlags = Mesh::Property_map<Mesh::Vertex_index, bool>;
 
 // Remeshes the connected part `part` (an oriented 2-manifold) with CGAL's
 // remesher aiming at `target` (its length, not the mean edge wanted), as
-// remeshSurface describes, into `out`. Returns the number of crease edges
+// remeshSurface describes, into `out`. Returns the crease and border edges
 // found on the part.
-long remeshPart(const Surface &part, const RemeshOptions &o, double target, Surface &out);
+RemeshReport remeshPart(const Surface &part, const RemeshOptions &o, double target, Surface &out);
 
 // `in` with every edge longer than `longer` cut into equal pieces no longer
 // than `piece` (the same surface, turned the same way; `in`'s points keep

@@ -273,16 +273,20 @@ int shape(const Settings &set, MeshFormat format) {
         else
             add("Output:    ");
         add("%s (%s", name.c_str(), formatName(format));
+        // Only a 3MF assigns extruders (PrusaSlicer's and Bambu Studio's
+        // painting); the others carry colours, and STL not even those.
+        const bool extruders = format == MeshFormat::ThreeMF, colours = format != MeshFormat::Stl;
+        const std::string light = set.colours.substr(0, 7), dark = set.colours.substr(8);
         if (set.mode == Mode::Split && files.size() == 1)
-            add(", two objects: the light shell %s extruder 1, the rest %s extruder 2", set.colours.substr(0, 7).c_str(),
-                set.colours.substr(8).c_str());
+            add(", two objects: the light shell %s%s, the rest %s%s", light.c_str(), extruders ? " extruder 1" : "",
+                dark.c_str(), extruders ? " extruder 2" : "");
         else if (set.mode == Mode::Split)
             add(", the %s", i == 0 ? "light shell" : "rest");
         else if (set.mode == Mode::Lattice)
-            add(", the light region %s", set.colours.substr(0, 7).c_str());
-        else
-            add(", painted: light %s extruder 1, dark %s extruder 2", set.colours.substr(0, 7).c_str(),
-                set.colours.substr(8).c_str());
+            add(", the light region%s%s", colours ? " " : "", colours ? light.c_str() : "");
+        else if (colours)
+            add(", painted: light %s%s, dark %s%s", light.c_str(), extruders ? " extruder 1" : "", dark.c_str(),
+                extruders ? " extruder 2" : "");
         add("): %ld triangles, %.3g MB\n", triangles, fileMB(name));
     }
     for (const std::string &c : companionFiles(set.output, format))

@@ -70,7 +70,8 @@ std::string solidReport(Mode mode, double value, double minPiece, const Solid &s
         if (r.piecesDropped > 0)
             add(report, " (%ld more below --min-piece %g left out, area %.4g)", r.piecesDropped, minPiece,
                 r.droppedArea);
-        add(report, "; the largest has %.4f of the area%s\n", r.largestShare,
+        add(report, "; the largest has %.4f of the light region's area%s%s\n", r.largestShare,
+            r.piecesDropped > 0 ? " kept" : "",
             r.pieces > 1 && mode == Mode::Lattice ? ": the lattice falls apart into that many parts"
                                                       : "");
     }

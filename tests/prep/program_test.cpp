@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -160,7 +161,7 @@ TEST(Program, PreparesCentresAndReports) {
                    "Writing...\n");
     for (const char *line :
          {"Input:   ", "(OBJ: 1 mesh, 6 polygons cut into triangles", "turned 12 triangles",
-          "Remesh:  mean edge ", "(3000 cells); 12 crease edges above 40 degrees kept",
+          "Remesh:  mean edge ", "(3000 cells asked; ", " cells made); 12 crease edges above 40 degrees kept\n",
           "Centre:  moved by (-102, -51, -20.5)", "Output:  ", "box_prep.ply",
           "edge-length spread", "smallest angle, 1st percentile", "shape error, largest: ",
           "shape error, mean: ", "Time: import "})
@@ -176,6 +177,12 @@ TEST(Program, PreparesCentresAndReports) {
     EXPECT_EQ(f.nonManifoldEdges, 0);
     EXPECT_EQ(out.find("Warning"), std::string::npos) << out;  // even cells, said nothing of
     EXPECT_NEAR(f.triangles, 3000, 450);
+    // The cells made are the file's.
+    const std::size_t made = out.find(" cells made)");
+    ASSERT_NE(made, std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.rfind(' ', made - 1) + 1, made - out.rfind(' ', made - 1) - 1),
+              std::to_string(f.triangles))
+        << out;
     EXPECT_LE(f.edgeSpread, 0.2);
     EXPECT_GE(f.minAngleP1, 20);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(f.low[k], -f.high[k], 1e-5);
@@ -212,6 +219,23 @@ TEST(Program, NoRemeshKeepPositionIsTheRepairedImport) {
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(written.points[written.triangles[t][k]],
                       expected.points[expected.triangles[t][k]]);
+}
+
+// The box without its top: its rim is kept as a border at any crease angle
+// and counted as one, never as creases (at 180 degrees nothing is a crease).
+TEST(Program, BordersAreCountedApartFromCreases) {
+    const std::string dir = testproc::tempDir();
+    std::string open = kBox;
+    open.erase(open.find("f 5 7 8 6\n"), 10);
+    const std::string box = write(dir, "open.obj", open);
+    for (const auto &[angle, kept] : {std::pair<const char *, const char *>{"40", "; 8 crease edges above 40 degrees "
+                                                                                  "and 4 border edges kept\n"},
+                                      {"180", "; 0 crease edges above 180 degrees and 4 border edges kept\n"}}) {
+        SCOPED_TRACE(angle);
+        std::string out;
+        ASSERT_EQ(prep({box, "--cells", "1000", "--crease-angle", angle}, out), 0) << out;
+        EXPECT_NE(out.find(kept), std::string::npos) << out;
+    }
 }
 
 // With a direction the output is the augmented layout, whose activator
@@ -285,5 +309,45 @@ TEST(Program, TooFewCellsAreNamedWithACountThatDoes) {
     const std::string would = line.substr(cells + 10, line.find(' ', cells + 10) - cells - 10);
     EXPECT_EQ(line.substr(cells + 10 + would.size()), " would do");
     ASSERT_EQ(prep({box, "--cells", would}, out), 0) << out;
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+}
+
+// A needle on a block, thinner than the cells of the default size: the
+// default misses its shape, and the count named lies past the default (none
+// was named there before), and does.
+TEST(Program, PastTheDefaultACountIsNamedToo) {
+    const std::string dir = testproc::tempDir();
+    // A 10 cube, and a cone of radius 0.05 and 32 sides rising 6 above it.
+    std::string obj =
+        "v 0 0 0\nv 10 0 0\nv 0 10 0\nv 10 10 0\nv 0 0 10\nv 10 0 10\nv 0 10 10\nv 10 10 10\n"
+        "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+    const int sides = 32;
+    for (int k = 0; k < sides; ++k) {
+        char v[96];
+        std::snprintf(v, sizeof v, "v %.9g %.9g 9.9\n", 5 + 0.05 * std::cos(2 * M_PI * k / sides),
+                      5 + 0.05 * std::sin(2 * M_PI * k / sides));
+        obj += v;
+    }
+    obj += "v 5 5 16\nv 5 5 9.9\n";
+    const int tip = 9 + sides, base = tip + 1;
+    for (int k = 0; k < sides; ++k) {
+        const int a = 9 + k, b = 9 + (k + 1) % sides;
+        obj += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(tip) + "\n";
+        obj += "f " + std::to_string(b) + " " + std::to_string(a) + " " + std::to_string(base) + "\n";
+    }
+    const std::string needle = write(dir, "needle.obj", obj);
+    std::string out;
+    ASSERT_EQ(prep({needle}, out), 0) << out;
+    ASSERT_NE(out.find("(70000 cells asked, the default; "), std::string::npos) << out;
+    const std::string warning = "Warning: too few cells for the object's details: shape error ";
+    const std::size_t at = out.find(warning);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    const std::size_t cells = line.find("; --cells ");
+    ASSERT_NE(cells, std::string::npos) << line;
+    const std::string would = line.substr(cells + 10, line.find(' ', cells + 10) - cells - 10);
+    EXPECT_EQ(line.substr(cells + 10 + would.size()), " would do");
+    EXPECT_GT(std::stol(would), 70000) << line;
+    ASSERT_EQ(prep({needle, "--cells", would}, out), 0) << out;
     EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
 }

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,11 @@ TEST(Shape, EveryWriterReadBack) {
             SCOPED_TRACE(ext);
             const std::string file = base + ext;
             ASSERT_EQ(shape({mesh, pattern, "-o", file, "--fit", "40"}, out), 0) << out;
+            // Only the 3MF assigns extruders; STL holds no colours either.
+            const std::string output = out.substr(out.find("Output:"), out.find('\n', out.find("Output:")) -
+                                                                           out.find("Output:"));
+            EXPECT_EQ(output.find("extruder") != std::string::npos, std::string(ext) == ".3mf") << output;
+            EXPECT_EQ(output.find("painted: light #") != std::string::npos, std::string(ext) != ".stl") << output;
             Counts c;
             std::string why;
             ASSERT_TRUE(assimpCounts(file, c, why)) << why;
@@ -312,29 +319,37 @@ TEST(Shape, EveryWriterReadBack) {
     }
 }
 
-// The painted 3MF sliced by PrusaSlicer for two extruders: the G-code prints
-// with both, each about its region's share of the extrusion (the wipe tower
-// and the skirt left out).
-TEST(Shape, TwoExtruderSlice) {
+// The README's command that slices the painted 3MF for two extruders, run as
+// it stands there (but for the path of prusa-slicer) on a painted box named
+// as the README names it: the G-code changes tools, each extruder prints,
+// each about its region's share of the extrusion (the wipe tower and the
+// skirt left out).
+TEST(Shape, ReadmeTwoExtruderSlice) {
+    std::vector<std::string> command;
+    std::istringstream readme(testproc::slurp(ZORVIK_SOURCE "/README.md"));
+    for (std::string line; std::getline(readme, line);)
+        if (line.rfind("    prusa-slicer ", 0) == 0 && line.find(" part.3mf ") != std::string::npos) {
+            std::istringstream words(line);
+            command.assign(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+        }
+    ASSERT_FALSE(command.empty()) << "no prusa-slicer line on part.3mf in the README";
+    command[0] = PRUSA_SLICER;
+    const auto o = std::find(command.begin(), command.end(), "-o");
+    ASSERT_TRUE(o != command.end() && o + 1 != command.end()) << "the README's prusa-slicer line names no -o";
+
     Fixture f;
-    const std::string file = f.dir + "/box.3mf", gcode = f.dir + "/box.gcode";
     std::string out, err;
-    ASSERT_EQ(shape({f.box, f.boxPattern, "-o", file, "--fit", "30"}, out), 0) << out;
+    ASSERT_EQ(shape({f.box, f.boxPattern, "-o", f.dir + "/part.3mf", "--fit", "30"}, out), 0) << out;
     const double share = std::stod(out.substr(out.find("light share ") + 12));
-    ASSERT_EQ(testproc::run({PRUSA_SLICER, "--export-gcode", file, "-o", gcode, "--nozzle-diameter", "0.4,0.4",
-                             "--temperature", "215,215", "--first-layer-temperature", "215,215",
-                             "--filament-diameter", "1.75,1.75", "--wipe-tower", "--use-relative-e-distances",
-                             "--center", "100,100"},
-                            "", out, err, "", 300),
-              0)
-        << out << err;
-    std::ifstream in(gcode);
+    ASSERT_EQ(testproc::run(command, "", out, err, f.dir, 300), 0) << out << err;
+    std::ifstream in(f.dir + "/" + *(o + 1));
+    ASSERT_TRUE(in) << *(o + 1) << " not written";
     std::string line, type;
     int tool = 0;
     double extruded[2] = {0, 0};
     bool used[2] = {false, false};
     while (std::getline(in, line)) {
-        if (line.rfind("T", 0) == 0 && line.size() >= 2 && (line[1] == '0' || line[1] == '1')) {
+        if (line == "T0" || line == "T1") {
             tool = line[1] - '0';
             used[tool] = true;
         } else if (line.rfind(";TYPE:", 0) == 0) {
@@ -348,6 +363,8 @@ TEST(Shape, TwoExtruderSlice) {
         }
     }
     EXPECT_TRUE(used[0] && used[1]);
+    EXPECT_GT(extruded[0], 0);
+    EXPECT_GT(extruded[1], 0);
     ASSERT_GT(extruded[0] + extruded[1], 0);
     EXPECT_NEAR(extruded[0] / (extruded[0] + extruded[1]), share, 0.1)
         << "T0 " << extruded[0] << ", T1 " << extruded[1];
@@ -429,6 +446,12 @@ TEST(Shape, SolidModes) {
         ASSERT_EQ(shape(args, out), 0) << out;
         EXPECT_NE(out.find("Checks:    closed, 2-manifold, outward, bounds a volume, no self-intersection"),
                   std::string::npos) << out;
+        if (c.mode[0] == "--lattice" || c.mode[0] == "--split") {
+            EXPECT_NE(out.find(" of the light region's area"), std::string::npos) << out;
+        }
+        EXPECT_EQ(out.find("extruder") != std::string::npos, std::string(c.file).find(".3mf") != std::string::npos &&
+                                                                c.mode[0] != "--lattice")
+            << out;
         const double object = after(out, "the object ");
         ASSERT_GT(object, 0) << out;
         std::vector<double> volumes;
