@@ -69,7 +69,7 @@ TEST(BatchFrames, WrittenAsTheRunGoes) {
         dir);
     ASSERT_TRUE(testproc::waitFor(p, "Random stripes", 60)) << p.outText;
     bool seen = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (!seen && std::chrono::steady_clock::now() < deadline) {
         seen = access((dir + "/lapse/frame-000000000.png").c_str(), F_OK) == 0;
         if (!seen) usleep(50000);

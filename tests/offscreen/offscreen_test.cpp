@@ -131,7 +131,7 @@ struct Window {
     // idle turns redraw continually, so the last change shows within a turn).
     Image shot(int w, int h) {
         Image prev;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             const std::string file = dir + "/shot.rgb";

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -92,8 +93,20 @@ void closeInput(Proc &p) {
     p.in = -1;
 }
 
+namespace {
+
+// Every wait here is a guard against a program that hangs, never a measure
+// of speed: one that is met ends at once, so a floor costs nothing, and
+// keeps a slow or loaded machine (a sanitizer build, a processor slow at
+// some arithmetic) from failing a test that only took longer.
+constexpr double kLeastWait = 120;
+
+double deadline(double seconds) { return now() + std::max(seconds, kLeastWait); }
+
+}  // namespace
+
 bool waitFor(Proc &p, const std::string &needle, double seconds) {
-    double end = now() + seconds;
+    double end = deadline(seconds);
     while (p.outText.find(needle) == std::string::npos) {
         if (now() > end) return false;
         if (!pump(p, 50) && p.outText.find(needle) == std::string::npos) return false;
@@ -102,7 +115,7 @@ bool waitFor(Proc &p, const std::string &needle, double seconds) {
 }
 
 int finish(Proc &p, double seconds) {
-    double end = now() + seconds;
+    double end = deadline(seconds);
     closeInput(p);
     int st = 0;
     for (;;) {

@@ -29,6 +29,9 @@ void send(Proc &p, const std::string &text);
 // Closes the child's standard input (end of input).
 void closeInput(Proc &p);
 
+// Every time limit below is a guard against a hang, raised to at least
+// 120 s whatever is asked: a condition that is met ends the wait at once.
+
 // Reads standard output until it contains `needle` (searching from the start
 // of all output) or the time runs out; returns whether it was found.
 bool waitFor(Proc &p, const std::string &needle, double seconds);

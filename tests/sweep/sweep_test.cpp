@@ -306,7 +306,7 @@ TEST(SweepRestart, KilledPartWayRedoesOnlyTheUnfinished) {
     };
 
     testproc::Proc p = testproc::start(sweepArgv(args), dir);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (finished().size() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     kill(p.pid, SIGKILL);

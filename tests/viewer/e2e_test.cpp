@@ -211,7 +211,7 @@ TEST(EndToEnd, RandomModeRunsAtOnceAndShowsThePattern) {
     // The levels start uniform at 0.75; as the stripes grow from the random
     // factor they spread out. Export until they do (a busy machine steps
     // slowly), then until the screen shows them.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     std::vector<std::string> levels = exportTo(p, mark, dir);
     while (levelSpread(levels) <= 0.5 && std::chrono::steady_clock::now() < deadline)
         levels = exportTo(p, mark, dir);
@@ -283,7 +283,7 @@ TEST(EndToEnd, DirectedMeshOpensAsItIs) {
     click(findWindow(), kMid, kMid, 1);  // the keys go to the window
     // Exports until the stripes have grown (levels from about 0 to 1).
     double spread = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (spread < 0.8 && std::chrono::steady_clock::now() < deadline) {
         key("e");
         expectNext(p, mark, kExportPrompt);
