@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "offscreen/offscreen.h"
+
 // ---- Command line ----
 
 // One initiator cell asked for with -i <cell>:white|black.
@@ -36,7 +38,9 @@ struct BatchOptions {
     const char *picture = nullptr;    // --png <image.png>
     int width = kDefaultPictureWidth, height = kDefaultPictureHeight;  // --size <W>x<H>
     bool hasView = false;             // --view given
-    float look[6] = {0, 0, 0, 1.5f, 0, 0};  // --view xangle,yangle,zangle,zoom,atX,atY
+    PictureView view;                 // --view xangle,yangle,zangle,zoom,atX,atY or auto[:<axis>]
+    bool hasBackground = false;       // --background given
+    float background[3] = {kWindowBackground[0], kWindowBackground[1], kWindowBackground[2]};
     const char *frames = nullptr;     // --frames <folder>
     long long every = kDefaultFrameEvery;  // --every <K>
     const char *direction = nullptr;  // --direction <DIR>
@@ -67,7 +71,8 @@ extern DirectionFinder directionFinder;
 // twice, a step count that
 // is not a whole number, no mesh or two meshes, --check with a run option, a
 // picture size that is not <W>x<H> of whole numbers, a view that is not six
-// numbers, --size or --view without --png or --frames, --every that is not a
+// numbers or auto[:<axis>], a background that is not #rrggbb, --size, --view
+// or --background without --png or --frames, --every that is not a
 // whole number from 1 or comes without --frames, --frames with --check, a
 // --direction that directionFinder judges malformed, --direction with --check).
 bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &fault);

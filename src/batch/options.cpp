@@ -19,7 +19,8 @@
 const char *const batchSynopsis =
     "zorvik-batch <plyfile> [-p <paramfile>] [-n <steps>] [-i <cell>:white|black]... "
     "[-e <pattern file>] [--ply <coloured mesh>] [--png <image.png> [--size <W>x<H>] "
-    "[--view <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>]] [--frames <folder> [--every <K>]] "
+    "[--view <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>|auto[:<axis>]] [--background #rrggbb]] "
+    "[--frames <folder> [--every <K>]] "
     "[--direction <DIR>] [--threads <N>|auto] [--check]";
 
 DirectionFinder directionFinder;
@@ -57,23 +58,6 @@ bool pictureSize(const char *text, int &w, int &h) {
     return true;
 }
 
-// Six finite decimal numbers separated by commas.
-bool viewValues(const char *text, float *values) {
-    const char *c = text;
-    for (int k = 0; k < 6; ++k) {
-        char *end = nullptr;
-        const float v = std::strtof(c, &end);
-        if (end == c || !std::isfinite(v)) return false;
-        values[k] = v;
-        c = end;
-        if (k < 5) {
-            if (*c != ',') return false;
-            ++c;
-        }
-    }
-    return *c == '\0';
-}
-
 }  // namespace
 
 namespace {
@@ -85,8 +69,8 @@ struct OptionName {
 };
 constexpr OptionName kOptions[] = {
     {"-p", true},      {"-n", true},     {"-i", true},     {"-e", true},     {"--ply", true},
-    {"--png", true},   {"--size", true}, {"--view", true}, {"--frames", true}, {"--every", true},
-    {"--direction", true}, {"--threads", true},
+    {"--png", true},   {"--size", true}, {"--view", true}, {"--background", true},
+    {"--frames", true}, {"--every", true}, {"--direction", true}, {"--threads", true},
     {"--help", false}, {"-h", false},    {"--version", false}, {"--check", false}};
 
 const OptionName *findOption(const char *arg) {
@@ -142,8 +126,8 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
 
     CLI::App app{"", "zorvik-batch"};
     app.set_help_flag();
-    std::string mesh, params, steps, pattern, coloured, picture, size, view, frames, every, direction,
-        threads;
+    std::string mesh, params, steps, pattern, coloured, picture, size, view, background, frames, every,
+        direction, threads;
     std::vector<std::string> initiators;
     const auto last = CLI::MultiOptionPolicy::TakeLast;
     app.add_option("mesh", mesh);
@@ -181,11 +165,16 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
                          std::to_string(kMaxPictureSide);
     }));
     app.add_option("--view", view)->multi_option_policy(last)->check(judged(fault, [](const std::string &v) {
-        float look[6];
-        return viewValues(v.c_str(), look)
+        PictureView seen;
+        return parsePictureView(v.c_str(), seen)
                    ? std::string()
-                   : "the view " + quoted(v.c_str()) +
-                         " is not six numbers <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>";
+                   : "the view " + quoted(v.c_str()) + " is not " + kViewForms;
+    }));
+    app.add_option("--background", background)->multi_option_policy(last)->check(judged(fault, [](const std::string &v) {
+        float rgb[3];
+        return parseBackground(v.c_str(), rgb)
+                   ? std::string()
+                   : "the background " + quoted(v.c_str()) + " is not a colour #rrggbb (such as #ffffff)";
     }));
     app.add_option("--frames", frames)->multi_option_policy(last)->check(judged(fault, [](const std::string &v) {
         return v.empty() ? std::string("the frame folder \"\" is empty; name a folder") : std::string();
@@ -254,7 +243,9 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
     }
     if (given("--size")) pictureSize(size.c_str(), o.width, o.height);
     o.hasView = given("--view");
-    if (o.hasView) viewValues(view.c_str(), o.look);
+    if (o.hasView) parsePictureView(view.c_str(), o.view);
+    o.hasBackground = given("--background");
+    if (o.hasBackground) parseBackground(background.c_str(), o.background);
     if (given("--every")) wholeNumber(every.c_str(), LLONG_MAX, o.every);
 
     if (o.help || o.version) return true;
@@ -281,8 +272,8 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
         fault = "--every sets the interval of the --frames pictures; give --frames too";
         return false;
     }
-    if ((given("--size") || o.hasView) && o.picture == nullptr && o.frames == nullptr) {
-        fault = "--size and --view describe the --png picture; give --png too";
+    if ((given("--size") || o.hasView || o.hasBackground) && o.picture == nullptr && o.frames == nullptr) {
+        fault = "--size, --view and --background describe the --png picture; give --png too";
         return false;
     }
     return true;
@@ -302,7 +293,7 @@ void printBatchHelp() {
     std::string look;
     for (int k = 0; k < 6; ++k) {
         char number[32];
-        std::snprintf(number, sizeof number, "%g", static_cast<double>(defaults.look[k]));
+        std::snprintf(number, sizeof number, "%g", static_cast<double>(defaults.view.look[k]));
         look += (k > 0 ? "," : "") + std::string(number);
     }
     std::printf(
@@ -319,17 +310,26 @@ void printBatchHelp() {
         "  -e <pattern file>      write every cell's level, as zorvik's 'e' key does\n"
         "  --ply <coloured mesh>  write the mesh with the pattern as vertex colours\n"
         "                         (binary PLY, for MeshLab, Blender and the like)\n"
-        "  --png <image.png>      draw the grown pattern as the window shows it, off\n"
-        "                         screen (no display needed), into a PNG picture\n"
+        "  --png <image.png>      draw the grown pattern off screen (no display needed)\n"
+        "                         into a PNG picture, by default as the window shows it\n"
         "  --size <W>x<H>         the picture's size in pixels (default %dx%d)\n"
         "  --view <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>\n"
-        "                         the picture's view, as the window's keys set it\n"
-        "                         (default %s, the window's first view)\n"
+        "                         the picture's view, as the window's keys set it, drawn\n"
+        "                         as the window draws it (default %s, the\n"
+        "                         window's first view: the picture equals the window's)\n"
+        "  --view auto[:<axis>]   the whole object fitted in the picture, seen from a\n"
+        "                         side 25 degrees above and turned 30 degrees, its up\n"
+        "                         axis up (+z, or <axis>: +x, -x, +y, -y, +z, -z), each\n"
+        "                         cell in its grey (its level from 0 to 1) where it\n"
+        "                         faces the viewer, darker where it turns away\n"
+        "  --background #rrggbb   the picture's background (default #000080, the\n"
+        "                         window's dark blue)\n"
         "  --frames <folder>      time-lapse: draw the pattern, as --png does, into\n"
         "                         <folder>/frame-<step>.png at step 0, every K steps and\n"
         "                         the last step, each as the run reaches it; steps are\n"
         "                         zero-padded so the names sort in step order; the folder\n"
-        "                         is made when missing; --size and --view apply\n"
+        "                         is made when missing; --size, --view and --background\n"
+        "                         apply\n"
         "  --every <K>            steps between frames (default %lld)\n"
         "  --direction <DIR>      after the run, measure how well the stripes follow DIR\n"
         "                         (as zorvik-prep --direction takes it: around:X,Y,Z[@P],\n"

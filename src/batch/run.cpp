@@ -172,22 +172,29 @@ int runBatch(int argc, char **argv) {
     runningRD = 1;
 
     if (!allFinite(0)) return 3;
-    // The view of the frames and the picture; drawing leaves it as it is.
-    if (o.hasView) {
-        xangle = o.look[0];
-        yangle = o.look[1];
-        zangle = o.look[2];
-        zoom = o.look[3];
-        atX = o.look[4];
-        atY = o.look[5];
+    // The view of the frames and the picture; drawing leaves it as it is. A
+    // fitted view (auto) uses none of it.
+    if (o.hasView && !o.view.fitted) {
+        xangle = o.view.look[0];
+        yangle = o.view.look[1];
+        zangle = o.view.look[2];
+        zoom = o.view.look[3];
+        atX = o.view.look[4];
+        atY = o.view.look[5];
     }
+    std::string why;
+    // One picture: the window's frame (on another background when asked), or
+    // the fitted view.
+    auto draw = [&](const char *path) {
+        if (o.view.fitted) return renderFittedPNG(path, o.width, o.height, o.view, o.background, why);
+        return renderPNG(path, o.width, o.height, why, o.hasBackground ? o.background : nullptr);
+    };
     // Time-lapse frames: the initial state, every K steps and the last step,
     // each drawn as the run reaches it.
     long long frames = 0;
-    std::string why;
     auto frame = [&](long long step) {
         if (o.frames == nullptr || (step % o.every != 0 && step != o.steps)) return true;
-        if (!renderPNG(framePath(o.frames, step, o.steps).c_str(), o.width, o.height, why)) {
+        if (!draw(framePath(o.frames, step, o.steps).c_str())) {
             progressEnd();
             std::printf("zorvik-batch: %s\n", why.c_str());
             return false;
@@ -224,7 +231,7 @@ int runBatch(int argc, char **argv) {
         std::printf("Coloured mesh written to %s.\n", o.coloured);
     }
     if (o.picture != nullptr) {
-        if (!renderPNG(o.picture, o.width, o.height, why)) {
+        if (!draw(o.picture)) {
             std::printf("zorvik-batch: %s\n", why.c_str());
             return 1;
         }

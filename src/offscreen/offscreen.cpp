@@ -6,6 +6,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 
 #include "fileio/replace.h"
 #include "mesh/store.h"
+#include "surface/vec3.h"
 #include "viewer/camera.h"
 #include "viewer/viewer.h"
 
@@ -182,10 +184,20 @@ bool openContext(Context &c, int w, int h, std::string &why) {
     return true;
 }
 
-// The window's frame at w by h, read back bottom row first as RGB.
-void drawAndRead(int w, int h, std::vector<unsigned char> &rgb) {
+// Reads the w by h frame back, bottom row first, as RGB.
+void readBack(int w, int h, std::vector<unsigned char> &rgb) {
+    glFinish();
+    rgb.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+}
+
+// The window's frame at w by h, read back bottom row first as RGB; on
+// `background` when given.
+void drawAndRead(int w, int h, const float *background, std::vector<unsigned char> &rgb) {
     // What start-up and the window's first reshape set up, then one frame.
     initDrawState();
+    if (background != nullptr) glClearColor(background[0], background[1], background[2], 1.0f);
     initLighting();
     const int keepx = winx, keepy = winy;
     int keepvp[4];
@@ -196,10 +208,7 @@ void drawAndRead(int w, int h, std::vector<unsigned char> &rgb) {
     winx = keepx;
     winy = keepy;
     std::memcpy(vp, keepvp, sizeof vp);
-
-    rgb.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    readBack(w, h, rgb);
 }
 
 // Writes the bottom-up RGB rows to `path`, replaced whole or not at all.
@@ -230,29 +239,141 @@ bool writeImage(const char *path, int w, int h, const std::vector<unsigned char>
 
 namespace {
 
-// The surface's frame at w by h, read back as drawAndRead does.
-void drawSurfaceAndRead(int w, int h, const Surface &s, const std::vector<std::array<float, 3>> &colour,
-                        std::vector<unsigned char> &rgb) {
-    initDrawState();
-    initLighting();
-    reshape(w, h);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    viewerCamera();
-    // The colours, not the window's grey material, set ambient and diffuse;
-    // a dim highlight keeps dark regions dark.
-    static const GLfloat specular[4] = {0.25f, 0.25f, 0.25f, 1.0f};
-    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-    glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
+using Point = Vec3;
+
+// A camera of the fitted view: where the eye stands, where it looks, which
+// way is up, and the depths between which the object lies.
+struct FittedCamera {
+    Point eye{}, centre{}, up{};
+    double nearDepth = 0.1, farDepth = 10;
+};
+
+// The fitted camera of `view` (its up axis) for a w by h picture of the
+// points that `each` hands to its argument, one call per point.
+//
+// In the camera's frame (right r, up u, towards the eye d) a point (x, y, z)
+// shows inside the margin when |x - ex| <= tx (ez - z) and |y - ey| <= ty (ez
+// - z), for the eye at (ex, ey, ez) and tx, ty the tangents of the half
+// fields less the margin. The nearest eye that takes every point is then
+// ez = max((A + B) / 2tx, (C + D) / 2ty) with ex = (A - B) / 2 and
+// ey = (C - D) / 2, where A, B, C, D are the largest x + tx z, -x + tx z,
+// y + ty z and -y + ty z over the points.
+template <class Each>
+FittedCamera fitCamera(const PictureView &view, int w, int h, Each each) {
+    Point upAxis{0, 0, 0}, front{0, 0, 0};
+    upAxis[static_cast<std::size_t>(view.upAxis)] = view.upSign;
+    // Straight ahead: the direction towards the eye with the turn 0.
+    if (view.upAxis == 2)
+        front = {0, static_cast<double>(-view.upSign), 0};
+    else if (view.upAxis == 1)
+        front = {0, 0, static_cast<double>(view.upSign)};
+    else
+        front = {0, 0, 1};
+    const Point right = cross(upAxis, front);
+    const double pi = std::acos(-1.0);
+    const double elevation = kAutoElevation * pi / 180, turn = kAutoTurn * pi / 180;
+    Point d{}, r{}, u{};
+    for (std::size_t k = 0; k < 3; ++k)
+        d[k] = std::cos(elevation) * (std::cos(turn) * front[k] + std::sin(turn) * right[k]) +
+               std::sin(elevation) * upAxis[k];
+    r = cross(upAxis, d);
+    const double rn = std::sqrt(norm2(r));
+    for (double &c : r) c /= rn;
+    u = cross(d, r);
+
+    const double ty = std::tan(kAutoFieldOfView * pi / 360) * (1 - 2 * kAutoMargin);
+    const double tx = std::tan(kAutoFieldOfView * pi / 360) * (static_cast<double>(w) / h) *
+                      (1 - 2 * kAutoMargin);
+    double A = -HUGE_VAL, B = -HUGE_VAL, C = -HUGE_VAL, D = -HUGE_VAL;
+    double zlow = HUGE_VAL, zhigh = -HUGE_VAL, radius = 0;
+    Point low{HUGE_VAL, HUGE_VAL, HUGE_VAL}, high{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    each([&](const Point &p) {
+        const double x = dot(p, r), y = dot(p, u), z = dot(p, d);
+        A = std::max(A, x + tx * z);
+        B = std::max(B, -x + tx * z);
+        C = std::max(C, y + ty * z);
+        D = std::max(D, -y + ty * z);
+        zlow = std::min(zlow, z);
+        zhigh = std::max(zhigh, z);
+        for (std::size_t k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], p[k]);
+            high[k] = std::max(high[k], p[k]);
+        }
+    });
+    FittedCamera cam;
+    for (std::size_t k = 0; k < 3; ++k) cam.up[k] = upAxis[k];
+    if (!(zlow <= zhigh)) {
+        // No point at all: only the background shows.
+        for (std::size_t k = 0; k < 3; ++k) cam.eye[k] = d[k];
+        return cam;
+    }
+    for (std::size_t k = 0; k < 3; ++k) radius = std::max(radius, (high[k] - low[k]) / 2);
+    const double ex = (A - B) / 2, ey = (C - D) / 2;
+    double ez = std::max((A + B) / (2 * tx), (C + D) / (2 * ty));
+    if (!(radius > 0)) ez = zhigh + 1;  // a single point: any distance shows it
+    for (std::size_t k = 0; k < 3; ++k) {
+        cam.eye[k] = ex * r[k] + ey * u[k] + ez * d[k];
+        cam.centre[k] = cam.eye[k] - d[k];
+    }
+    // The depths of the nearest and farthest points, widened a little; the
+    // near plane stays off the eye, where the depth buffer would lose all
+    // resolution.
+    const double nearest = ez - zhigh, farthest = ez - zlow;
+    cam.farDepth = farthest * 1.05 + 1e-6 * farthest + 1e-9;
+    cam.nearDepth = std::max(nearest * 0.95, cam.farDepth * 1e-4);
+    return cam;
+}
+
+// The drawing state and light of pictures in their own colours: the clear
+// colour `background`, a light from the eye and an ambient light that sum to
+// 1 (kTrueAmbient), nothing shining, both sides lit, each triangle's colour
+// its material. Set with the model-view matrix at the identity, so that the
+// light stays at the eye.
+void trueColourLight(const float background[3]) {
+    glClearColor(background[0], background[1], background[2], 1.0f);
+    glEnable(GL_DEPTH_TEST);
+    glShadeModel(GL_SMOOTH);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    static const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    static const GLfloat ambient[4] = {kTrueAmbient, kTrueAmbient, kTrueAmbient, 1.0f};
+    static const GLfloat diffuse[4] = {1 - kTrueAmbient, 1 - kTrueAmbient, 1 - kTrueAmbient, 1.0f};
+    static const GLfloat fromTheEye[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glLightfv(GL_LIGHT0, GL_POSITION, fromTheEye);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, none);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, none);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     glEnable(GL_COLOR_MATERIAL);
     glEnable(GL_NORMALIZE);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+}
+
+// The projection and model-view matrices of the fitted camera for a w by h
+// picture.
+void fittedMatrices(const FittedCamera &cam, int w, int h) {
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(kAutoFieldOfView, static_cast<double>(w) / h, cam.nearDepth, cam.farDepth);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(cam.eye[0], cam.eye[1], cam.eye[2], cam.centre[0], cam.centre[1], cam.centre[2],
+              cam.up[0], cam.up[1], cam.up[2]);
+}
+
+// The surface in its colours, with smooth normals.
+void drawSurface(const Surface &s, const std::vector<std::array<float, 3>> &colour) {
     std::vector<std::array<double, 3>> normal(s.points.size(), {0, 0, 0});
     for (const auto &t : s.triangles) {
-        const auto &p = s.points[static_cast<std::size_t>(t[0])];
-        const auto &q = s.points[static_cast<std::size_t>(t[1])];
-        const auto &r = s.points[static_cast<std::size_t>(t[2])];
-        const double u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-        const double v[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
-        const double x[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const Vec3 x = triangleNormal(s.points[static_cast<std::size_t>(t[0])],
+                                      s.points[static_cast<std::size_t>(t[1])],
+                                      s.points[static_cast<std::size_t>(t[2])]);
         for (int c : t)
             for (int k = 0; k < 3; ++k) normal[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] += x[k];
     }
@@ -265,21 +386,89 @@ void drawSurfaceAndRead(int w, int h, const Surface &s, const std::vector<std::a
         }
     }
     glEnd();
-    glFinish();
-    rgb.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
 }
 
+// The store's cells, each in the grey of its level clamped to 0 to 1, with
+// the vertex normals the window draws them with.
+void drawCells() {
+    glBegin(GL_TRIANGLES);
+    for (int i = 0; i < nfaces; ++i) {
+        const float a = activator[i];
+        const float grey = a > 1.0f ? 1.0f : a > 0.0f ? a : 0.0f;  // NaN as 0
+        glColor3f(grey, grey, grey);
+        for (int k = 0; k < 3; ++k) {
+            const int v = faces[i][k];
+            glNormal3fv(normals[v]);
+            glVertex3fv(vertices[v]);
+        }
+    }
+    glEnd();
+}
+
+// Hands every point some triangle of `s` uses to `f` (a point used by no
+// triangle does not count towards the view).
+struct SurfacePoints {
+    const Surface &s;
+    template <class F>
+    void operator()(F f) const {
+        std::vector<bool> used(s.points.size(), false);
+        for (const auto &t : s.triangles)
+            for (int c : t) used[static_cast<std::size_t>(c)] = true;
+        for (std::size_t i = 0; i < s.points.size(); ++i)
+            if (used[i]) f(s.points[i]);
+    }
+};
+
+// The same for the store's cells.
+struct CellPoints {
+    template <class F>
+    void operator()(F f) const {
+        std::vector<bool> used(static_cast<std::size_t>(nvertices > 0 ? nvertices : 0), false);
+        for (int i = 0; i < nfaces; ++i)
+            for (int k = 0; k < 3; ++k) used[static_cast<std::size_t>(faces[i][k])] = true;
+        for (int v = 0; v < nvertices; ++v)
+            if (used[static_cast<std::size_t>(v)])
+                f(Point{vertices[v][0], vertices[v][1], vertices[v][2]});
+    }
+};
+
+// Writes the read-back picture, or tells why it was not drawn or written.
+bool finishPicture(const char *path, int w, int h, bool drawn, const std::vector<unsigned char> &rgb,
+                   std::string &why) {
+    if (!drawn) {
+        why = std::string("cannot draw ") + path + ": " + why;
+        return false;
+    }
+    if (!writeImage(path, w, h, rgb, why)) {
+        why = std::string("cannot write ") + path + ": " + why;
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 bool renderSurfacePNG(const char *path, int w, int h, const Surface &s,
-                      const std::vector<std::array<float, 3>> &colour, const float look[6],
-                      std::string &why) {
+                      const std::vector<std::array<float, 3>> &colour, const PictureView &seen,
+                      const float background[3], std::string &why) {
     if (!pictureArguments(path, w, h, why)) return false;
-    // The view state and the extent as the window would have them for this
-    // surface; restored afterwards.
+    std::vector<unsigned char> rgb;
+    bool drawn = false;
+    if (seen.fitted) {
+        const FittedCamera cam = fitCamera(seen, w, h, SurfacePoints{s});
+        Context c;
+        drawn = openContext(c, w, h, why);
+        if (drawn) {
+            trueColourLight(background);
+            fittedMatrices(cam, w, h);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            drawSurface(s, colour);
+            readBack(w, h, rgb);
+        }
+        return finishPicture(path, w, h, drawn, rgb, why);
+    }
+    // The window's camera, with the view state and the extent as the window
+    // would have them for this surface; restored afterwards.
     const float keep[6] = {xangle, yangle, zangle, zoom, atX, atY};
     const float keepMax = maxv, keepMin = minv, keepView = view;
     const int keepx = winx, keepy = winy;
@@ -294,18 +483,23 @@ bool renderSurfacePNG(const char *path, int w, int h, const Surface &s,
     maxv = hi;
     minv = lo;
     view = maxv - minv;
-    xangle = look[0];
-    yangle = look[1];
-    zangle = look[2];
-    zoom = look[3];
-    atX = look[4];
-    atY = look[5];
-    std::vector<unsigned char> rgb;
-    bool drawn = false;
+    xangle = seen.look[0];
+    yangle = seen.look[1];
+    zangle = seen.look[2];
+    zoom = seen.look[3];
+    atX = seen.look[4];
+    atY = seen.look[5];
     {
         Context c;
         drawn = openContext(c, w, h, why);
-        if (drawn) drawSurfaceAndRead(w, h, s, colour, rgb);
+        if (drawn) {
+            trueColourLight(background);
+            reshape(w, h);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            viewerCamera();
+            drawSurface(s, colour);
+            readBack(w, h, rgb);
+        }
     }
     xangle = keep[0];
     yangle = keep[1];
@@ -319,18 +513,32 @@ bool renderSurfacePNG(const char *path, int w, int h, const Surface &s,
     winx = keepx;
     winy = keepy;
     std::memcpy(vp, keepvp, sizeof vp);
-    if (!drawn) {
-        why = std::string("cannot draw ") + path + ": " + why;
-        return false;
-    }
-    if (!writeImage(path, w, h, rgb, why)) {
-        why = std::string("cannot write ") + path + ": " + why;
-        return false;
-    }
-    return true;
+    return finishPicture(path, w, h, drawn, rgb, why);
 }
 
-bool renderPNG(const char *path, int w, int h, std::string &why) {
+bool renderFittedPNG(const char *path, int w, int h, const PictureView &seen,
+                     const float background[3], std::string &why) {
+    if (!pictureArguments(path, w, h, why)) return false;
+    PictureView fitted = seen;
+    fitted.fitted = true;
+    const FittedCamera cam = fitCamera(fitted, w, h, CellPoints{});
+    std::vector<unsigned char> rgb;
+    bool drawn = false;
+    {
+        Context c;
+        drawn = openContext(c, w, h, why);
+        if (drawn) {
+            trueColourLight(background);
+            fittedMatrices(cam, w, h);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            drawCells();
+            readBack(w, h, rgb);
+        }
+    }
+    return finishPicture(path, w, h, drawn, rgb, why);
+}
+
+bool renderPNG(const char *path, int w, int h, std::string &why, const float *background) {
     if (!pictureArguments(path, w, h, why)) return false;
     std::vector<unsigned char> rgb;
     {
@@ -339,7 +547,7 @@ bool renderPNG(const char *path, int w, int h, std::string &why) {
             why = std::string("cannot draw ") + path + ": " + why;
             return false;
         }
-        drawAndRead(w, h, rgb);
+        drawAndRead(w, h, background, rgb);
     }
     if (!writeImage(path, w, h, rgb, why)) {
         why = std::string("cannot write ") + path + ": " + why;

@@ -68,10 +68,11 @@ struct Settings {
     double lightShare = 0, threshold = 0;
     bool byShare = false, byValue = false;
     std::string colours = "#f0ece0,#303640";
-    std::string size = "400x400", view = "0,0,0,1.5,0,0";
+    std::string size = "400x400", view = "auto", background = "#000080";
     Rgb light, darkColour;
     int width = 400, height = 400;
-    float look[6] = {0, 0, 0, 1.5f, 0, 0};
+    PictureView seen;
+    float backgroundRgb[3] = {kWindowBackground[0], kWindowBackground[1], kWindowBackground[2]};
 };
 
 bool parseColour(const std::string &text, Rgb &out) {
@@ -100,22 +101,6 @@ bool parseSize(const std::string &text, int &w, int &h) {
     w = a;
     h = b;
     return true;
-}
-
-bool parseView(const std::string &text, float *values) {
-    const char *c = text.c_str();
-    for (int k = 0; k < 6; ++k) {
-        char *end = nullptr;
-        const float v = std::strtof(c, &end);
-        if (end == c || !std::isfinite(v)) return false;
-        values[k] = v;
-        c = end;
-        if (k < 5) {
-            if (*c != ',') return false;
-            ++c;
-        }
-    }
-    return *c == '\0';
 }
 
 double fileMB(const std::string &path) {
@@ -304,7 +289,7 @@ int shape(const Settings &set, MeshFormat format) {
         }
         const Clock::time_point t = Clock::now();
         if (!renderSurfacePNG(set.picture.c_str(), set.width, set.height, *drawn, colour,
-                              set.look, error))
+                              set.seen, set.backgroundRgb, error))
             return refuse(error);
         pictureSeconds = since(t);
         add("Picture:   %s (%dx%d)\n", set.picture.c_str(), set.width, set.height);
@@ -388,12 +373,21 @@ int main(int argc, char **argv) {
     app.add_option("--colours", set.colours,
                    "The light and dark colours, #rrggbb,#rrggbb [default: #f0ece0,#303640]");
     auto *picture = app.add_option("--png", set.picture,
-                                    "Also draw the result, smooth-shaded in its colours, off screen "
-                                    "into this PNG picture");
+                                    "Also draw the result off screen into this PNG picture, "
+                                    "smooth-shaded in its colours: a surface that faces the viewer "
+                                    "shows its colour as chosen, one that turns away is darker");
     auto *size = app.add_option("--size", set.size, "The picture's size, <W>x<H> pixels [default: 400x400]");
     auto *view = app.add_option("--view", set.view,
-                                "The picture's view, <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY> as "
-                                "zorvik-batch takes it [default: 0,0,0,1.5,0,0]");
+                                "The picture's view: auto, the whole object fitted in the picture, "
+                                "seen from a side 25 degrees above and turned 30 degrees, with +z "
+                                "up (the way a print stands); auto:<axis> with another axis up "
+                                "(+x, -x, +y, -y, +z, -z); or six numbers "
+                                "<xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY> as zorvik-batch "
+                                "takes them (0,0,0,1.5,0,0 is the window's first view) [default: "
+                                "auto]");
+    auto *background = app.add_option("--background", set.background,
+                                      "The picture's background, #rrggbb [default: #000080, the "
+                                      "window's dark blue]");
     app.set_version_flag("--version", std::string("zorvik-shape ") + ZORVIK_VERSION,
                          "Print the program's name and version and exit");
     app.set_help_flag("-h,--help", "Print this help and exit");
@@ -459,14 +453,16 @@ int main(int argc, char **argv) {
     if (comma == std::string::npos || !parseColour(set.colours.substr(0, comma), set.light) ||
         !parseColour(set.colours.substr(comma + 1), set.darkColour))
         return badCommandLine("--colours " + set.colours + " is not two colours #rrggbb,#rrggbb");
-    if ((size->count() || view->count()) && picture->count() == 0)
-        return badCommandLine("--size and --view describe the --png picture; give --png too");
+    if ((size->count() || view->count() || background->count()) && picture->count() == 0)
+        return badCommandLine("--size, --view and --background describe the --png picture; give --png too");
     if (!parseSize(set.size, set.width, set.height))
         return badCommandLine("the picture size " + set.size + " is not <W>x<H> with each from 1 to " +
                               std::to_string(kMaxPictureSide));
-    if (!parseView(set.view, set.look))
-        return badCommandLine("the view " + set.view +
-                              " is not six numbers <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>");
+    if (!parsePictureView(set.view.c_str(), set.seen))
+        return badCommandLine("the view " + set.view + " is not " + kViewForms);
+    // Not given, the background is the window's own clear colour.
+    if (background->count() > 0 && !parseBackground(set.background.c_str(), set.backgroundRgb))
+        return badCommandLine("the background " + set.background + " is not a colour #rrggbb (such as #ffffff)");
 
     // Nothing the user had is lost, and nothing is found at the end: every
     // file written can be written where it is named, none is an input by any

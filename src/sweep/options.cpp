@@ -165,9 +165,16 @@ int parseSweepOptions(int argc, char **argv, SweepOptions &o) {
     app.add_option("--size", o.size, "each run's picture size in pixels (default " + o.size + ")")
         ->type_name("<W>x<H>");
     app.add_option("--view", o.view,
-                   "each run's picture view, as zorvik-batch --view (default\n"
-                   "0,0,0,1.5,0,0, the window's first view)")
-        ->type_name("<xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>");
+                   "each run's picture view, as zorvik-batch --view takes it: auto\n"
+                   "(the default: the whole object fitted in the picture, seen from a\n"
+                   "side 25 degrees above, +z up), auto:<axis> (<axis> up: +x, -x,\n"
+                   "+y, -y, +z, -z), or six numbers as the window's keys set the view\n"
+                   "(0,0,0,1.5,0,0 is the window's first view)")
+        ->type_name("auto[:<axis>]|<xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>");
+    app.add_option("--background", o.background,
+                   "each run's picture background (default #000080, the window's dark\n"
+                   "blue)")
+        ->type_name("#rrggbb");
     app.add_option("--threads", o.threads,
                    "threads of each run's step, as zorvik-batch --threads (default 1:\n"
                    "the runs themselves share the cores)")
@@ -217,7 +224,8 @@ int parseSweepOptions(int argc, char **argv, SweepOptions &o) {
     std::vector<std::string> args{"zorvik-batch", "m", "-n", steps};
     for (const std::string &i : o.initiators) args.insert(args.end(), {"-i", i});
     args.insert(args.end(), {"--png", "p", "--size", o.size});
-    if (!o.view.empty()) args.insert(args.end(), {"--view", o.view});
+    args.insert(args.end(), {"--view", o.view});
+    if (!o.background.empty()) args.insert(args.end(), {"--background", o.background});
     if (!o.threads.empty()) args.insert(args.end(), {"--threads", o.threads});
     std::vector<char *> av;
     for (std::string &a : args) av.push_back(a.data());

@@ -39,7 +39,8 @@ std::vector<std::string> runArguments(const SweepOptions &o, const std::string &
     std::vector<std::string> a{mesh, "-p", stem + ".params", "-n", std::to_string(o.steps)};
     for (const std::string &i : o.initiators) a.insert(a.end(), {"-i", i});
     a.insert(a.end(), {"-e", stem + ".pattern", "--png", stem + ".png", "--size", o.size});
-    if (!o.view.empty()) a.insert(a.end(), {"--view", o.view});
+    a.insert(a.end(), {"--view", o.view});
+    if (!o.background.empty()) a.insert(a.end(), {"--background", o.background});
     if (!o.threads.empty()) a.insert(a.end(), {"--threads", o.threads});
     return a;
 }

@@ -76,7 +76,11 @@ std::string realMesh(const std::string &mesh) {
 std::string describe(const SweepOptions &o, const std::string &mesh, const float base[5]) {
     std::string d = "mesh\t" + mesh + "\nsteps\t" + std::to_string(o.steps) + "\ninitiators\t";
     for (const std::string &i : o.initiators) d += i + " ";
-    d += "\nsize\t" + o.size + "\nview\t" + o.view + "\nparameters\t";
+    d += "\nsize\t" + o.size + "\nview\t" + o.view;
+    // Only when given, so that a sweep of an earlier version without it
+    // describes itself as it did.
+    if (!o.background.empty()) d += "\nbackground\t" + o.background;
+    d += "\nparameters\t";
     for (int k = 0; k < 5; ++k) d += paramText(base[k]) + " ";
     for (const Vary &v : o.vary)
         d += std::string("\nvary\t") + kParamNames[v.param] + "=" + paramText(v.from) + ":" +
@@ -110,7 +114,9 @@ std::string differingSetting(const std::string &there, const std::string &here) 
         if (key == "mesh") return "the mesh " + v;
         if (key == "steps") return "-n " + v;
         if (key == "size") return "--size " + v;
-        if (key == "view") return v.empty() ? "the default view" : "--view " + v;
+        // An earlier version's sweep without --view had the window's first view.
+        if (key == "view") return v.empty() ? "the view 0,0,0,1.5,0,0 of an earlier version" : "--view " + v;
+        if (key == "background") return "--background " + v;
         if (key == "vary") return "--vary " + v;
         if (key == "parameters") return "the parameters not varied " + v;
         if (key == "initiators") {
@@ -130,6 +136,10 @@ std::string differingSetting(const std::string &there, const std::string &here) 
         const std::pair<std::string, std::string> none{"", ""};
         const auto &x = k < a.size() ? a[k] : none, &y = k < b.size() ? b[k] : none;
         if (x == y) continue;
+        // A background given on one side only.
+        if ((x.first == "background") != (y.first == "background"))
+            return x.first == "background" ? shown(x.first, x.second) + " there, the default background here"
+                                           : "the default background there, " + shown(y.first, y.second) + " here";
         if (!x.first.empty() && x.first != y.first && y.first != "vary" && x.first != "vary")
             return std::string();
         const std::string key = x.first.empty() ? y.first : x.first;

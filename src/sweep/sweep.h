@@ -42,7 +42,8 @@ struct SweepOptions {
     std::vector<std::string> initiators;  // -i <cell>:white|black, as given
     int jobs = 0;                         // -j, 0: not given
     std::string size = "200x200";         // --size <W>x<H>
-    std::string view;                     // --view, empty: zorvik-batch's default
+    std::string view = "auto";            // --view, as zorvik-batch takes it
+    std::string background;               // --background #rrggbb, empty: not given
     std::string threads;                  // --threads of each run, empty: one each
     std::string folder;                   // -o <folder>
     std::string hosts;                    // --hosts <sshloginfile>, empty: this machine
@@ -89,7 +90,8 @@ std::vector<RunSettings> gridRuns(const SweepOptions &o, const float base[5]);
 
 // The arguments of the zorvik-batch run of `r`, after the program's name:
 // <mesh> -p <folder>/<name>.params -n <steps> [-i ...] -e <folder>/<name>.pattern
-// --png <folder>/<name>.png --size <W>x<H> [--view ...]. The same in a local
+// --png <folder>/<name>.png --size <W>x<H> --view <view> [--background
+// #rrggbb]. The same in a local
 // sweep and through GNU parallel, so both give the same files.
 std::vector<std::string> runArguments(const SweepOptions &o, const std::string &mesh,
                                       const std::string &folder, const RunSettings &r);

@@ -3,8 +3,11 @@
 // terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <png.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -297,13 +301,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"size_one_number", {"m.ply", "--png", "p.png", "--size", "300"},
                 "the picture size \"300\" is not <W>x<H> with each from 1 to 8192"},
         BadCase{"view_five_numbers", {"m.ply", "--png", "p.png", "--view", "0,0,0,1.5,0"},
-                "the view \"0,0,0,1.5,0\" is not six numbers "
-                "<xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>"},
+                "the view \"0,0,0,1.5,0\" is not auto, auto:<axis> (+x, -x, +y, -y, +z or -z) "
+                "or six numbers <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>"},
         BadCase{"view_trailing_text", {"m.ply", "--png", "p.png", "--view", "0,0,0,1.5,0,0x"},
-                "the view \"0,0,0,1.5,0,0x\" is not six numbers "
-                "<xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>"},
+                "the view \"0,0,0,1.5,0,0x\" is not auto, auto:<axis> (+x, -x, +y, -y, +z or -z) "
+                "or six numbers <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>"},
+        BadCase{"view_auto_axis", {"m.ply", "--png", "p.png", "--view", "auto:w"},
+                "the view \"auto:w\" is not auto, auto:<axis> (+x, -x, +y, -y, +z or -z) "
+                "or six numbers <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>"},
+        BadCase{"background_named", {"m.ply", "--png", "p.png", "--background", "white"},
+                "the background \"white\" is not a colour #rrggbb (such as #ffffff)"},
+        BadCase{"background_short", {"m.ply", "--png", "p.png", "--background", "#fff"},
+                "the background \"#fff\" is not a colour #rrggbb (such as #ffffff)"},
+        BadCase{"missing_background", {"m.ply", "--png", "p.png", "--background"},
+                "option --background needs a value"},
         BadCase{"size_without_picture", {"m.ply", "--size", "100x100"},
-                "--size and --view describe the --png picture; give --png too"}),
+                "--size, --view and --background describe the --png picture; give --png too"},
+        BadCase{"background_without_picture", {"m.ply", "--background", "#ffffff"},
+                "--size, --view and --background describe the --png picture; give --png too"},
+        BadCase{"auto_without_picture", {"m.ply", "-n", "5", "--view", "auto"},
+                "--size, --view and --background describe the --png picture; give --png too"}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 // --version and --help answer before anything is read (the mesh need not
@@ -347,6 +364,127 @@ TEST(BatchPicture, DrawnWithoutADisplayAtTheAskedSizeAndView) {
     EXPECT_NE(first, turned);
     ASSERT_EQ(run({"--png", "default.png"}), 0) << out << err;
     EXPECT_EQ(pngSize(testproc::slurp(dir + "/default.png")), std::make_pair(250u, 250u));
+}
+
+// The pixels of a PNG file, 8-bit RGB, top row first; empty when it is none.
+std::vector<unsigned char> pngPixels(const std::string &path) {
+    png_image p;
+    std::memset(&p, 0, sizeof p);
+    p.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&p, path.c_str())) return {};
+    p.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(p));
+    if (!png_image_finish_read(&p, nullptr, rgb.data(), 0, nullptr)) return {};
+    return rgb;
+}
+
+// A closed cylinder standing on z, `height` tall and 1 wide: 24 sides, each
+// cut into `rows` quads of two cells, and two caps.
+void writeCylinder(const std::string &path, double height, int rows) {
+    const int n = 24;
+    std::vector<std::array<double, 3>> v;
+    std::vector<std::array<int, 3>> f;
+    const double pi = std::acos(-1.0);
+    for (int j = 0; j <= rows; ++j)
+        for (int i = 0; i < n; ++i)
+            v.push_back({0.5 * std::cos(2 * pi * i / n), 0.5 * std::sin(2 * pi * i / n), height * j / rows});
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * n + i, b = j * n + (i + 1) % n;
+            f.push_back({a, b, b + n});
+            f.push_back({a, b + n, a + n});
+        }
+    v.push_back({0, 0, 0});
+    v.push_back({0, 0, height});
+    const int bottom = static_cast<int>(v.size()) - 2, top = bottom + 1;
+    for (int i = 0; i < n; ++i) {
+        f.push_back({bottom, (i + 1) % n, i});
+        f.push_back({top, rows * n + i, rows * n + (i + 1) % n});
+    }
+    std::FILE *out = std::fopen(path.c_str(), "w");
+    std::fprintf(out,
+                 "ply\nformat ascii 1.0\nelement vertex %zu\nproperty float x\nproperty float y\n"
+                 "property float z\nelement face %zu\nproperty list uchar int vertex_indices\n"
+                 "end_header\n",
+                 v.size(), f.size());
+    for (const auto &p : v) std::fprintf(out, "%.6f %.6f %.6f\n", p[0], p[1], p[2]);
+    for (const auto &t : f) std::fprintf(out, "3 %d %d %d\n", t[0], t[1], t[2]);
+    std::fclose(out);
+}
+
+// --view auto: a cylinder six times as tall as wide fits whole, with a margin,
+// and fills most of the picture's height; the background asked shows at the
+// corners.
+TEST(BatchPicture, AutoFitsATallObjectOnTheBackgroundAsked) {
+    const std::string dir = testproc::tempDir();
+    writeCylinder(dir + "/tall.ply", 6, 24);
+    std::string out, err;
+    auto run = [&](std::vector<std::string> args) {
+        std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "ASAN_OPTIONS=detect_leaks=0",
+                                      kBatch, "tall.ply", "-n", "0", "--size", "160x120"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testproc::run(argv, "", out, err, dir, 120);
+    };
+    ASSERT_EQ(run({"--png", "auto.png", "--view", "auto", "--background", "#00ff00"}), 0) << out << err;
+    const std::vector<unsigned char> rgb = pngPixels(dir + "/auto.png");
+    ASSERT_EQ(rgb.size(), 160u * 120u * 3u);
+    // Cells are grey, so no pixel of the object is pure green.
+    auto object = [&](int x, int y) {
+        const unsigned char *p = &rgb[(static_cast<std::size_t>(y) * 160 + x) * 3];
+        return !(p[0] == 0 && p[1] == 255 && p[2] == 0);
+    };
+    int top = 120, bottom = -1, left = 160, right = -1;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            if (object(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(bottom, 0) << "nothing drawn";
+    EXPECT_GE(top, 2);
+    EXPECT_LE(bottom, 117);
+    EXPECT_GE(left, 2);
+    EXPECT_LE(right, 157);
+    EXPECT_GT(bottom - top + 1, 0.8 * 120);
+    EXPECT_LT(right - left + 1, 0.5 * 160);
+    EXPECT_FALSE(object(0, 0));
+    EXPECT_FALSE(object(159, 119));
+}
+
+// --background with the window's view changes the background and nothing
+// else: every pixel of the window's dark blue turns to the colour asked, every
+// other pixel stays as it was.
+TEST(BatchPicture, BackgroundChangesOnlyTheBackground) {
+    const std::string dir = testproc::tempDir();
+    writeTorus(dir + "/torus.ply", 12, 8);
+    std::string out, err;
+    auto run = [&](std::vector<std::string> args) {
+        std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "ASAN_OPTIONS=detect_leaks=0",
+                                      kBatch, "torus.ply", "-n", "20", "--size", "120x80"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testproc::run(argv, "", out, err, dir, 120);
+    };
+    ASSERT_EQ(run({"--png", "blue.png"}), 0) << out << err;
+    ASSERT_EQ(run({"--png", "orange.png", "--background", "#FF8000"}), 0) << out << err;
+    const std::vector<unsigned char> blue = pngPixels(dir + "/blue.png"),
+                                     orange = pngPixels(dir + "/orange.png");
+    ASSERT_EQ(blue.size(), 120u * 80u * 3u);
+    ASSERT_EQ(orange.size(), blue.size());
+    int background = 0, same = 0;
+    for (std::size_t i = 0; i < blue.size(); i += 3) {
+        const bool windowBlue = blue[i] == 0 && blue[i + 1] == 0 && (blue[i + 2] == 127 || blue[i + 2] == 128);
+        if (windowBlue) {
+            ++background;
+            EXPECT_TRUE(orange[i] == 255 && orange[i + 1] == 128 && orange[i + 2] == 0) << "pixel " << i / 3;
+        } else {
+            ++same;
+            EXPECT_EQ(std::memcmp(&blue[i], &orange[i], 3), 0) << "pixel " << i / 3;
+        }
+    }
+    EXPECT_GT(background, 1000);
+    EXPECT_GT(same, 1000);
 }
 
 // A picture that cannot be written after all (a full device: the check

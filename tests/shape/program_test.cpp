@@ -197,6 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "is not two colours"},
         Refusal{"SizeWithoutPicture", {"$M", "$P", "-o", "$D/new.3mf", "--size", "100x100"}, 2,
                 "give --png too"},
+        Refusal{"BackgroundWithoutPicture", {"$M", "$P", "-o", "$D/new.3mf", "--background", "#ffffff"}, 2,
+                "--size, --view and --background describe the --png picture; give --png too"},
+        Refusal{"BadView", {"$M", "$P", "-o", "$D/new.3mf", "--png", "$D/p.png", "--view", "auto:up"}, 2,
+                "the view auto:up is not auto, auto:<axis> (+x, -x, +y, -y, +z or -z) or six numbers "
+                "<xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>"},
+        Refusal{"BadBackground", {"$M", "$P", "-o", "$D/new.3mf", "--png", "$D/p.png", "--background", "black"}, 2,
+                "the background black is not a colour #rrggbb (such as #ffffff)"},
         Refusal{"RefineTooMuch", {"$M", "$P", "-o", "$D/new.3mf", "--refine", "9"}, 2, "--refine must be"},
         Refusal{"TwoModes", {"$M", "$P", "-o", "$D/new.3mf", "--emboss", "1", "--lattice", "1"}, 2, "excludes"},
         Refusal{"DepthNotPositive", {"$M", "$P", "-o", "$D/new.3mf", "--deboss", "0"}, 2,

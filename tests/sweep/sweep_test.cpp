@@ -493,6 +493,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "zorvik-sweep: the step count \"2.5\" is not a whole number of steps"},
         BadCase{"size", with({"t.ply", "--size", "0x5", "-o", "out"}, kGrid), 2,
                 "zorvik-sweep: the picture size \"0x5\" is not <W>x<H>"},
+        BadCase{"view", with({"t.ply", "--view", "auto:+q", "-o", "out"}, kGrid), 2,
+                "zorvik-sweep: the view \"auto:+q\" is not auto, auto:<axis> (+x, -x, +y, -y, +z or "
+                "-z) or six numbers <xangle>,<yangle>,<zangle>,<zoom>,<atX>,<atY>; see zorvik-sweep "
+                "--help"},
+        BadCase{"view_empty", with({"t.ply", "--view", "", "-o", "out"}, kGrid), 2,
+                "zorvik-sweep: the view \"\" is not auto, "},
+        BadCase{"background", with({"t.ply", "--background", "#12345", "-o", "out"}, kGrid), 2,
+                "zorvik-sweep: the background \"#12345\" is not a colour #rrggbb (such as #ffffff); "
+                "see zorvik-sweep --help"},
         BadCase{"initiator_form", with({"t.ply", "-i", "3", "-o", "out"}, kGrid), 2,
                 "zorvik-sweep: the initiator \"3\" is not <cell>:white or <cell>:black"},
         // The command line is at fault, not the mesh.
@@ -523,7 +532,7 @@ TEST(SweepHelp, HelpAndVersion) {
     ASSERT_EQ(testproc::run({kSweep, "--version"}, "", out, err), 0);
     EXPECT_EQ(out, std::string("zorvik-sweep ") + ZORVIK_VERSION_TEXT + "\n");
     ASSERT_EQ(testproc::run({kSweep, "--help"}, "", out, err), 0);
-    for (const char *option : {"--vary", "-p ", "-n ", "-i ", "-j ", "--size", "--view", "-o ",
+    for (const char *option : {"--vary", "-p ", "-n ", "-i ", "-j ", "--size", "--view", "--background", "-o ",
                                "--hosts", "--batch", "--version", "--help", "Exit status"})
         EXPECT_NE(out.find(option), std::string::npos) << option;
 }
