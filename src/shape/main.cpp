@@ -217,9 +217,9 @@ int shape(const Settings &set, MeshFormat format) {
     }
     if (set.mode != Mode::Paint && !(set.value <= sized && set.value >= sized * kSmallestDepthShare))
         return badCommandLine(std::string(modeOption(set.mode)) + " " + number(set.value) +
-                              (set.value > sized ? " is more than the object's size, " : " is too small for the object's size, ") +
-                              number(sized) + " across: a value from " + number(sized * kSmallestDepthShare) + " to " +
-                              number(sized) + ", such as " + number(sized / 100) + ", would do");
+                              (set.value > sized ? " is more than" : " is too small for") + " the object's size, " +
+                              number(sized) + " across: a value from " + number(sized * kSmallestDepthShare) +
+                              " to " + number(sized) + ", such as " + number(sized / 100) + ", would do");
     if (factor != 1)
         for (auto &p : cells.points)
             for (double &x : p) x *= factor;
