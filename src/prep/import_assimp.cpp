@@ -27,6 +27,9 @@ namespace prepimport {
 
 namespace {
 
+// The most of a reader's reason a refusal quotes.
+constexpr std::size_t kLongestReason = 80;
+
 using Matrix = std::array<double, 16>;  // row-major, as aiMatrix4x4
 
 Matrix toMatrix(const aiMatrix4x4 &m) {
@@ -284,6 +287,9 @@ bool importAssimp(const char *path, Gathered &g, ImportReport &report, std::stri
             if (c == '\n' || c == '\r') c = ' ';
         // A reader whose allocation failed passes on the exception's bare name.
         if (why == "std::bad_alloc") why = "it needs more memory than the reader may use";
+        // Some readers quote the text they stopped at, up to the end of the
+        // file: a few dozen characters of it say where.
+        if (why.size() > kLongestReason) why = why.substr(0, kLongestReason) + "...";
         error = fileLine(path, "it cannot be read as a mesh: " +
                                    (why.empty() ? std::string("no reason given") : why));
         return false;

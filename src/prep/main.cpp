@@ -642,6 +642,11 @@ int main(int argc, char **argv) {
 
     // The output, checked before any work: it can be written where it is
     // named, and it is not the input or the parameter file by any name.
+    if (app.get_option("--output")->count() > 0 && set.output.empty()) {
+        std::printf("zorvik-prep: -o is given an empty name: a name such as %s (the name without -o) would do\n",
+                    preparedName(set.input).c_str());
+        return 2;
+    }
     const std::string output = set.output.empty() ? preparedName(set.input) : set.output;
     const char *asked = set.output.empty() ? "the output" : "-o";
     if (const std::string why = cannotWriteFile(output); !why.empty()) {

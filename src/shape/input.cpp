@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -94,6 +95,19 @@ bool readPattern(const char *path, long cells, PatternFile &out, std::string &er
             break;
         }
         ++count;
+        // zorvik's levels are single-precision: one past that range was
+        // never grown, and would overflow the field's sums into NaN points.
+        if (std::fabs(v) > std::numeric_limits<float>::max()) {
+            char range[96];
+            std::snprintf(range, sizeof range, "within +-%g (a grown pattern's bands lie near 0 to a few, ",
+                          static_cast<double>(std::numeric_limits<float>::max()));
+            error = std::string(path) + ", line " + std::to_string(lineNumber) + " (cell " +
+                    std::to_string(count - 1) + "): the level " + shown(line) +
+                    " is beyond any zorvik grows: its levels are single-precision numbers, " + range +
+                    "held initiators at 0 or 255)";
+            ok = false;
+            break;
+        }
         // Past the cells' count only the count goes on, for the message.
         if (count <= cells) out.levels.push_back(v);
     }

@@ -29,6 +29,16 @@ constexpr const char *kUsage =
 
 using Clock = std::chrono::steady_clock;
 
+// The sizes worked with, the object's largest dimension in output units: its
+// areas, volumes and the solid checks' products of coordinates stay far
+// inside what a double holds at either end, where past them an area
+// overflows or every point rounds to one.
+constexpr double kSmallestSize = 1e-6, kLargestSize = 1e9;
+
+// A depth or thickness is at most the object's size; below this share of it
+// the moved copy cannot be told from the surface.
+constexpr double kSmallestDepthShare = 1e-6;
+
 double since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
@@ -92,15 +102,36 @@ bool parseColour(const std::string &text, Rgb &out) {
     return true;
 }
 
+// Each side digits only, read digit by digit and stopped past the largest
+// side, so that no count wraps around to a small one.
 bool parseSize(const std::string &text, int &w, int &h) {
-    int a = 0, b = 0;
-    char x = 0, rest = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &a, &x, &b, &rest) != 3 || x != 'x') return false;
-    if (text.find_first_not_of("0123456789x") != std::string::npos) return false;
-    if (a < 1 || b < 1 || a > kMaxPictureSide || b > kMaxPictureSide) return false;
-    w = a;
-    h = b;
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    int sides[2] = {0, 0};
+    const std::string parts[2] = {text.substr(0, x), text.substr(x + 1)};
+    for (int k = 0; k < 2; ++k) {
+        if (parts[k].empty()) return false;
+        for (const char c : parts[k]) {
+            if (c < '0' || c > '9') return false;
+            sides[k] = sides[k] * 10 + (c - '0');
+            if (sides[k] > kMaxPictureSide) return false;
+        }
+        if (sides[k] < 1) return false;
+    }
+    w = sides[0];
+    h = sides[1];
     return true;
+}
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+const char *modeOption(Mode mode) {
+    return mode == Mode::Emboss ? "--emboss" : mode == Mode::Deboss ? "--deboss" : mode == Mode::Lattice ? "--lattice"
+                                                                                                        : "--split";
 }
 
 double fileMB(const std::string &path) {
@@ -141,14 +172,39 @@ int shape(const Settings &set, MeshFormat format) {
     add("Mesh:      %s (%s): %zu cells\n", set.mesh.c_str(), meshFormat.c_str(), cells.triangles.size());
 
     // The size, before shaping: prints are in millimetres.
+    for (std::size_t i = 0; i < cells.points.size(); ++i)
+        for (double x : cells.points[i])
+            if (!std::isfinite(x))
+                return refuse(set.mesh + ": point " + std::to_string(i) + " has a coordinate " + number(x) +
+                              ": every coordinate must be a finite number");
     const SurfaceFigures size = measureSize(cells);
-    double factor = set.scale;
-    if (set.fit > 0) {
-        const double largest = std::max({size.high[0] - size.low[0], size.high[1] - size.low[1],
-                                         size.high[2] - size.low[2]});
-        if (!(largest > 0)) return refuse(set.mesh + ": the mesh has no extent to fit to " + std::to_string(set.fit));
-        factor = set.fit / largest;
+    const double largest = std::max({size.high[0] - size.low[0], size.high[1] - size.low[1],
+                                     size.high[2] - size.low[2]});
+    bool anyArea = false;
+    for (const auto &t : cells.triangles)
+        anyArea = anyArea || !hasNoArea(cells.points[static_cast<std::size_t>(t[0])],
+                                        cells.points[static_cast<std::size_t>(t[1])],
+                                        cells.points[static_cast<std::size_t>(t[2])], size.diagonal);
+    if (!(largest > 0) || !anyArea)
+        return refuse(set.mesh + ": the mesh has no area (its " + std::to_string(cells.triangles.size()) +
+                      " cells lie on a line or a point): there is no surface to cut");
+    const double factor = set.fit > 0 ? set.fit / largest : set.scale;
+    const double sized = largest * factor;
+    if (!(sized >= kSmallestSize && sized <= kLargestSize)) {
+        const std::string range = number(kSmallestSize) + " to " + number(kLargestSize);
+        const std::string would = "a --scale from " + number(kSmallestSize / largest) + " to " +
+                                  number(kLargestSize / largest) + " would do, or --fit 80";
+        if (set.scale != 1)
+            return badCommandLine("--scale " + number(set.scale) + " makes the object " + number(sized) +
+                                  " across, outside the sizes worked with (" + range + "): " + would);
+        return refuse(set.mesh + ": the mesh is " + number(largest) + " across, outside the sizes worked with (" +
+                      range + "): " + would);
     }
+    if (set.mode != Mode::Paint && !(set.value <= sized && set.value >= sized * kSmallestDepthShare))
+        return badCommandLine(std::string(modeOption(set.mode)) + " " + number(set.value) +
+                              (set.value > sized ? " is more than" : " is too small for") + " the object's size, " +
+                              number(sized) + " across: a value from " + number(sized * kSmallestDepthShare) +
+                              " to " + number(sized) + ", such as " + number(sized / 100) + ", would do");
     if (factor != 1)
         for (auto &p : cells.points)
             for (double &x : p) x *= factor;
@@ -363,7 +419,7 @@ int main(int argc, char **argv) {
     auto *fit = app.add_option("--fit", set.fit,
                                "Scale so that the largest dimension is MM before shaping (prints are "
                                "in millimetres)");
-    app.add_option("--refine", set.refine,
+    auto *refine = app.add_option("--refine", set.refine,
                    "Rounds of refinement where the border runs, each halving its segments (0 to 5) "
                    "[default: 1]");
     auto *share = app.add_option("--light-share", set.lightShare,
@@ -418,6 +474,17 @@ int main(int argc, char **argv) {
         return badCommandLine(e.what());
     }
 
+    // An empty value would read as 0, or as the option not given.
+    for (const CLI::Option *o : app.get_options())
+        if (o->get_type_size_min() > 0)
+            for (const std::string &r : o->results())
+                if (r.empty())
+                    return badCommandLine(o->get_name() + " is given an empty value: " +
+                                          (o == refine ? "a whole number from 0 to " + std::to_string(kMostRefine) +
+                                                             ", such as 1, would do"
+                                           : o == minPiece ? std::string("an area of 0 or more, such as 20, would do")
+                                                           : std::string("zorvik-shape --help says what it takes")));
+
     const std::pair<CLI::Option *, Mode> modes[] = {
         {emboss, Mode::Emboss}, {deboss, Mode::Deboss}, {lattice, Mode::Lattice}, {split, Mode::Split}};
     for (const auto &[option, mode] : modes)
@@ -441,6 +508,9 @@ int main(int argc, char **argv) {
         return badCommandLine("--scale must be a positive number");
     if (fit->count() && !(set.fit > 0 && std::isfinite(set.fit)))
         return badCommandLine("--fit must be a positive length");
+    if (fit->count() && !(set.fit >= kSmallestSize && set.fit <= kLargestSize))
+        return badCommandLine("--fit " + number(set.fit) + " is outside the sizes worked with (" +
+                              number(kSmallestSize) + " to " + number(kLargestSize) + "): --fit 80 would do");
     if (!(set.refine >= 0 && set.refine <= kMostRefine))
         return badCommandLine("--refine must be from 0 to " + std::to_string(kMostRefine));
     if (share->count() && !(set.lightShare > 0 && set.lightShare < 1))

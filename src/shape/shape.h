@@ -33,7 +33,8 @@ struct PatternFile {
 // Reads the pattern export at `path` for a mesh of `cells` cells. Returns
 // false with `error` (one sentence, no line end) naming the file and, where it
 // applies, the line and its text: the file cannot be read, a level is not a
-// finite number, or the file holds another number of levels than `cells`
+// finite number or lies beyond the single-precision range zorvik grows
+// in, or the file holds another number of levels than `cells`
 // (both counts named). Blank lines are skipped; surrounding blanks are
 // allowed.
 bool readPattern(const char *path, long cells, PatternFile &out, std::string &error);

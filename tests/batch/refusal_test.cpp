@@ -39,6 +39,15 @@ const char kPointsOnly[] =
     "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
     "property float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n";
 
+// An ASCII STL of many facets, the first coordinate flipped to a letter.
+std::string flippedStl() {
+    std::string text = "solid x\n";
+    for (int i = 0; i < 400; ++i)
+        text += std::string("  facet normal 0 0 1\n    outer loop\n      vertex 0 0 ") + (i == 0 ? "x" : "0") +
+                "\n      vertex 1 0 0\n      vertex 0 1 0\n    endloop\n  endfacet\n";
+    return text + "endsolid x\n";
+}
+
 class Refused : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(Refused, StatusLineAndFilesAsTheyWere) {
@@ -85,6 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"no_cells", {{"p.ply", kPointsOnly}}, {"p.ply", "-n", "5", "-e", "p.txt"}, 1,
                 "Error in p\\.ply: the mesh has no cells \\(faces\\), only 3 vertices; there is "
                 "nothing to grow a pattern on\\.",
+                {}},
+        // A mesh reader that quotes the text it stopped at, to the end of the
+        // file, is quoted only a few dozen characters of it.
+        Refusal{"reader_quotes_the_rest", {{"f.stl", flippedStl()}}, {"f.stl", "-n", "5"}, 1,
+                "Error in f\\.stl: it cannot be read as a mesh: Cannot parse string \"x.{0,90}",
                 {}},
         // A mesh that is not a 2-manifold names what mends it.
         Refusal{"non_manifold", {{"m.ply", fixture("nonmanifold.ply")}}, {"m.ply", "-n", "5"}, 1,

@@ -41,6 +41,16 @@ int prep(const std::vector<std::string> &args, std::string &out, std::string *er
     return status;
 }
 
+// An ASCII STL of many facets, the first coordinate flipped to a letter:
+// the reader's reason quotes the file from there to its end.
+std::string flippedStl() {
+    std::string text = "solid x\n";
+    for (int i = 0; i < 400; ++i)
+        text += std::string("  facet normal 0 0 1\n    outer loop\n      vertex 0 0 ") + (i == 0 ? "x" : "0") +
+                "\n      vertex 1 0 0\n      vertex 0 1 0\n    endloop\n  endfacet\n";
+    return text + "endsolid x\n";
+}
+
 TEST(Program, VersionAndHelp) {
     std::string out;
     EXPECT_EQ(prep({"--version"}, out), 0);
@@ -108,6 +118,12 @@ TEST(Program, RefusedFilesWriteNothing) {
         // Outputs are checked before any work, as the command line is.
         {"unwritable", {box, "-o", dir + "/no/such/folder/out.ply"}, "cannot write -o ", 2},
         {"outputIsTheInput", {box, "-o", dir + "/./box.obj"}, "-o " + dir + "/./box.obj is the input ", 2},
+        {"outputNamedEmpty", {box, "-o", ""},
+         "-o is given an empty name: a name such as " + dir + "/box_prep.ply (the name without -o) would do", 2},
+        // A reader that quotes the text it stopped at, here to the end of
+        // the file, is quoted only a few dozen characters of it.
+        {"readerQuotesTheRest", {write(dir, "flipped.stl", flippedStl())},
+         "flipped.stl: it cannot be read as a mesh: Cannot parse string \"x"},
         {"noParameterFile", {box, "--stripe-width", "1", "-p", dir + "/none.txt"},
          "cannot open the parameter file "},
         // Bands wider than the object holds: one or two blotches, no bands.
@@ -141,12 +157,14 @@ TEST(Program, RefusedFilesWriteNothing) {
         EXPECT_EQ(prep(c.args, out), c.status);
         ASSERT_EQ(out.rfind(std::string("zorvik-prep: "), 0), 0u) << out;
         EXPECT_EQ(out.find('\n'), out.size() - 1) << out;  // one line
+        EXPECT_LT(out.size(), 400u) << out;                 // that a reader takes in
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
     }
     EXPECT_EQ(testproc::slurp(box), kBox);
     // Nothing but the inputs in the folder.
     for (const char *name :
-         {"box_prep.ply", "points_prep.ply", "broken_prep.ply", "flat_prep.ply", "tri_prep.ply"})
+         {"box_prep.ply", "points_prep.ply", "broken_prep.ply", "flat_prep.ply", "tri_prep.ply",
+          "flipped_prep.ply"})
         EXPECT_FALSE(exists(dir + "/" + name)) << name;
 }
 

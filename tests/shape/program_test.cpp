@@ -149,6 +149,20 @@ TEST_P(Refusals, OneLineAndNothingWritten) {
     std::string bad = f.sphere + "\n";
     for (long i = 0; i < f.sphereCells; ++i) bad += i == 3 ? "0.5x\n" : "0.5\n";
     writeText(f.dir + "/bad.pattern", bad);
+    // A level no float holds, either way: the cut's sums would overflow into
+    // NaN points.
+    for (const char *level : {"1e308", "-1e308"}) {
+        std::string text = f.sphere + "\n";
+        for (long i = 0; i < f.sphereCells; ++i) text += i == 3 ? std::string(level) + "\n" : "0.5\n";
+        writeText(f.dir + "/" + (level[0] == '-' ? "low" : "high") + ".pattern", text);
+    }
+    // A mesh of no area: its cells' corners on one line.
+    Surface flat;
+    flat.points = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    flat.triangles = {{0, 1, 2}, {1, 3, 2}};
+    std::string flatError;
+    ASSERT_TRUE(writeSurfacePly(flat, (f.dir + "/flat.ply").c_str(), flatError)) << flatError;
+    writeText(f.dir + "/flat.pattern", "flat\n0.5\n1\n");
     writeText(f.dir + "/old.3mf", "old");
     ASSERT_EQ(symlink((f.dir + "/sphere.pattern").c_str(), (f.dir + "/link.ply").c_str()), 0);
     // The sphere with a cap cut off: an open surface.
@@ -173,6 +187,7 @@ TEST_P(Refusals, OneLineAndNothingWritten) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), GetParam().status == 2 ? 2 : 1) << out;
     EXPECT_EQ(testproc::slurp(f.dir + "/old.3mf"), "old");
     EXPECT_FALSE(exists(f.dir + "/new.3mf"));
+    EXPECT_FALSE(exists(f.dir + "/new.png"));
     EXPECT_EQ(testproc::slurp(f.spherePattern).substr(0, f.sphere.size()), f.sphere);
 }
 
@@ -219,7 +234,45 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TwoOutputsOneFile", {"$M", "$P", "-o", "$D/new.3mf", "--png", "$D/./new.3mf"}, 2,
                 "/./new.3mf are one file"},
         Refusal{"OutputInAMissingFolder", {"$M", "$P", "-o", "$D/none/new.3mf"}, 2,
-                "cannot write -o "}),
+                "cannot write -o "},
+        // Hostile numbers: each refused before any work, naming a value that
+        // would do, where they overflowed into NaN points or a SIGFPE.
+        Refusal{"LevelPastAnyFloat", {"$M", "$D/high.pattern", "-o", "$D/new.3mf"}, 1,
+                "high.pattern, line 5 (cell 3): the level \"1e308\" is beyond any zorvik grows"},
+        Refusal{"LevelPastAnyFloatBelow", {"$M", "$D/low.pattern", "-o", "$D/new.3mf"}, 1,
+                "low.pattern, line 5 (cell 3): the level \"-1e308\" is beyond any zorvik grows"},
+        Refusal{"MeshOfNoArea", {"$D/flat.ply", "$D/flat.pattern", "-o", "$D/new.3mf"}, 1,
+                "flat.ply: the mesh has no area (its 2 cells lie on a line or a point)"},
+        Refusal{"EmbossPastTheObject", {"$M", "$P", "-o", "$D/new.3mf", "--emboss", "1e308", "--fit", "60"}, 2,
+                "--emboss 1e+308 is more than the object's size, 60 across: a value from 6e-05 to 60, such as "
+                "0.6, would do"},
+        Refusal{"DebossPastTheObject", {"$M", "$P", "-o", "$D/new.3mf", "--deboss", "1e308", "--fit", "60"}, 2,
+                "--deboss 1e+308 is more than the object's size"},
+        Refusal{"LatticePastTheObject", {"$M", "$P", "-o", "$D/new.3mf", "--lattice", "1e308", "--fit", "60"}, 2,
+                "--lattice 1e+308 is more than the object's size"},
+        Refusal{"SplitPastTheObject", {"$M", "$P", "-o", "$D/new.3mf", "--split", "1e308", "--fit", "60"}, 2,
+                "--split 1e+308 is more than the object's size"},
+        Refusal{"DepthBelowTheObjectsResolution", {"$M", "$P", "-o", "$D/new.3mf", "--emboss", "1e-9", "--fit", "60"},
+                2, "--emboss 1e-09 is too small for the object's size, 60 across: a value from 6e-05 to 60"},
+        Refusal{"ScaleToInfinity",
+                {"$M", "$P", "-o", "$D/new.3mf", "--emboss", "0.3", "--dark", "--light-share", "1e-9", "--scale",
+                 "1e308"},
+                2, "--scale 1e+308 makes the object inf across, outside the sizes worked with (1e-06 to 1e+09): "
+                   "a --scale from 5e-07 to 5e+08 would do, or --fit 80"},
+        Refusal{"ScaleFarPastAPrint", {"$M", "$P", "-o", "$D/new.3mf", "--emboss", "0.3", "--scale", "1e30"}, 2,
+                "--scale 1e+30 makes the object 2e+30 across"},
+        Refusal{"ScaleToNothing", {"$M", "$P", "-o", "$D/new.3mf", "--scale", "4.9e-324"}, 2,
+                "--scale 4.94066e-324 makes the object 9.88131e-324 across"},
+        Refusal{"FitToInfinity", {"$M", "$P", "-o", "$D/new.3mf", "--fit", "1e308"}, 2,
+                "--fit 1e+308 is outside the sizes worked with (1e-06 to 1e+09): --fit 80 would do"},
+        Refusal{"FitToNothing", {"$M", "$P", "-o", "$D/new.3mf", "--fit", "1e-320"}, 2, "--fit 9.99989e-321 is outside"},
+        Refusal{"PictureSideWrapsAround",
+                {"$M", "$P", "-o", "$D/new.3mf", "--png", "$D/new.png", "--size", "4294967297x1"}, 2,
+                "the picture size 4294967297x1 is not <W>x<H>"},
+        Refusal{"RefineEmpty", {"$M", "$P", "-o", "$D/new.3mf", "--refine", ""}, 2,
+                "--refine is given an empty value: a whole number from 0 to 5, such as 1, would do"},
+        Refusal{"MinPieceEmpty", {"$M", "$P", "-o", "$D/new.3mf", "--lattice", "0.05", "--min-piece", ""}, 2,
+                "--min-piece is given an empty value: an area of 0 or more"}),
     [](const auto &c) { return std::string(c.param.name); });
 
 // The light and dark triangles of a file, by the tool that reads it.
