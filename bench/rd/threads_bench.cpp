@@ -20,8 +20,10 @@ namespace {
 
 // Torus sides: 2 x side^2 cells.
 constexpr int kSides[] = {71, 224, 707};
-// Steps per row: a few seconds on one thread at each size.
-constexpr int kSteps[] = {8000, 800, 80};
+// Steps per row: several seconds on one thread at each size, long enough
+// for the default to have tried its counts once, as a run of minutes does
+// every ten seconds.
+constexpr int kSteps[] = {20000, 2000, 300};
 
 int currentSide = 0;
 

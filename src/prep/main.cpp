@@ -553,7 +553,7 @@ int main(int argc, char **argv) {
                "--threads",
                [&set](const std::string &v) { threadCount(v.c_str(), set.threads); },
                "Threads of the --stripe-width growth on the sphere: N, or auto (measured while it "
-               "steps, the fastest of 1, 2, 4... up to the cores) [default: auto]")
+               "steps, the fastest of 1, 2, 4... up to twice the cores) [default: auto]")
             ->type_name("N|auto")
             ->check(CLI::Validator(
                 [&fault](std::string &value) {

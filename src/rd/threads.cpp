@@ -1,6 +1,7 @@
 #include "rd/threads.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #ifdef _OPENMP
@@ -10,14 +11,18 @@
 namespace {
 
 // A count is timed over at least this many steps and this much time, after
-// one step that is not counted (a new count may first start its threads).
-constexpr int kSampleSteps = 3;
-constexpr double kSampleSeconds = 0.03;
-// Trying stops at the first count this much slower than the best so far: on
-// a loaded machine more threads only wait longer at the barrier.
-constexpr double kGiveUpRatio = 1.25;
+// one step that is not counted (a new count may first start its threads): on
+// a loaded machine a step's time swings with the scheduler's slices, so a
+// sample spans many of them.
+constexpr int kSampleSteps = 5;
+constexpr double kSampleSeconds = 0.1;
 // Steps run this long on the chosen count before the counts are tried again.
-constexpr double kSettledSeconds = 5.0;
+constexpr double kSettledSeconds = 10.0;
+// Counts are tried up to this many threads per core. On a machine whose
+// cores are busy with other work, more threads than cores can be faster (the
+// scheduler shares a core among threads, not processes), and on an idle one
+// measuring rejects them; no count is ruled out by guessing.
+constexpr int kThreadsPerCore = 2;
 
 struct Tuner {
     int asked = 0;          // setStepThreads
@@ -47,7 +52,10 @@ int mostThreads() {
 void startTrying() {
     Tuner &t = tuner;
     t.tries.clear();
-    const int most = std::min(mostThreads(), std::max(1, t.cells / kCellsPerThread));
+    // OMP_NUM_THREADS, when set, is a count asked for (zorvik-sweep sets 1
+    // for runs that share the cores among themselves): never more than it.
+    const int perCore = std::getenv("OMP_NUM_THREADS") != nullptr ? 1 : kThreadsPerCore;
+    const int most = std::min(perCore * mostThreads(), std::max(1, t.cells / kCellsPerThread));
     for (int n = 1; n < most; n *= 2) t.tries.push_back(n);
     t.tries.push_back(most);
     t.at = 0;
@@ -99,13 +107,11 @@ void stepTook(int threads, double seconds) {
     t.time += seconds;
     if (t.counted < kSampleSteps || t.time < kSampleSeconds) return;
     const double perStep = t.time / t.counted;
-    const bool first = t.at == 0;
-    if (first || perStep < t.bestPerStep) {
+    if (t.at == 0 || perStep < t.bestPerStep) {
         t.best = threads;
         t.bestPerStep = perStep;
     }
-    const bool givenUp = !first && perStep > kGiveUpRatio * t.bestPerStep;
-    if (givenUp || ++t.at == t.tries.size()) {
+    if (++t.at == t.tries.size()) {
         settle();
         return;
     }

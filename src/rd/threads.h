@@ -5,10 +5,12 @@
 // (each thread needs enough cells to pay for the barrier between the two
 // passes) and on what else the machine is running: on a shared machine a
 // step that waits for all of 15 threads at its barrier waits for the slowest
-// of them, and can run ten times slower than on one. So by default the count
-// is found by measuring: the step tries 1, 2, 4, ... threads up to the
-// cores it may use and the cells' share, a few steps each, keeps the fastest,
-// and tries again every few seconds, as the machine's load changes.
+// of them, and can run ten times slower than on one; yet with other work on
+// every core, more threads than cores can win a larger share of them. So by
+// default the count is found by measuring: the step tries 1, 2, 4, ...
+// threads up to twice the cores (or up to OMP_NUM_THREADS when that is set)
+// and one per kCellsPerThread cells, a few steps each, keeps the fastest, and
+// tries again every ten seconds, as the machine's load changes.
 #ifndef ZORVIK_RD_THREADS_H
 #define ZORVIK_RD_THREADS_H
 
@@ -17,7 +19,7 @@
 // A mesh needs at least this many cells per thread for a second thread to be
 // tried; below 2 x this the step runs on one thread, outside any parallel
 // region.
-constexpr int kCellsPerThread = 4096;
+constexpr int kCellsPerThread = 2048;
 
 // The most threads --threads takes.
 constexpr int kMostStepThreads = 1024;

@@ -2,7 +2,9 @@
 // timings so that the choice can be checked on any machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <cstdlib>
 #include <string>
 
 #include "rd/threads.h"
@@ -28,8 +30,10 @@ int drive(int cells, int steps, const std::function<double(int)> &secondsOn) {
 class StepThreads : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Eight cores to choose from, whatever this machine has.
+        // Eight cores to choose from, whatever this machine has, and no
+        // count asked through the environment.
         omp_set_num_threads(8);
+        unsetenv("OMP_NUM_THREADS");
         setStepThreads(0);
         resetStepThreads();
     }
@@ -45,8 +49,10 @@ TEST_F(StepThreads, TheFastestCountIsKept) {
         std::function<double(int)> secondsOn;
         int chosen;
     } cases[] = {
-        // Idle, and the step shares perfectly: every core.
-        {"idle", [](int n) { return 0.01 / n; }, 8},
+        // Idle, and the step shares well among the eight cores: every core.
+        {"idle", [](int n) { return 0.01 / std::min(n, 8) + 0.0001 * n; }, 8},
+        // Every core busy elsewhere, where more threads win more of them.
+        {"shared", [](int n) { return 0.01 / n; }, 16},
         // Every core busy elsewhere: each thread more only waits longer.
         {"loaded", [](int n) { return 0.01 * n; }, 1},
         // Two cores free: four threads are already slower than two.
@@ -58,7 +64,7 @@ TEST_F(StepThreads, TheFastestCountIsKept) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.machine);
         resetStepThreads();
-        EXPECT_EQ(drive(100000, 200, c.secondsOn), c.chosen);
+        EXPECT_EQ(drive(100000, 1000, c.secondsOn), c.chosen);
         EXPECT_EQ(settledStepThreads(), c.chosen);
     }
 }
@@ -66,26 +72,33 @@ TEST_F(StepThreads, TheFastestCountIsKept) {
 // The counts are tried again after a few seconds of steps, so a run follows
 // the machine's load as it changes.
 TEST_F(StepThreads, FollowsTheLoadAsItChanges) {
-    EXPECT_EQ(drive(100000, 100, [](int n) { return 0.01 / n; }), 8);
-    // Loaded from now on: within a few seconds' worth of steps it moves.
+    const auto idle = [](int n) { return 0.01 / std::min(n, 8) + 0.0001 * n; };
+    EXPECT_EQ(drive(100000, 1000, idle), 8);
+    // Loaded from now on: within ten seconds' worth of steps it moves.
     EXPECT_EQ(drive(100000, 2000, [](int n) { return 0.01 * n; }), 1);
-    EXPECT_EQ(drive(100000, 3000, [](int n) { return 0.01 / n; }), 8);
+    EXPECT_EQ(drive(100000, 3000, idle), 8);
 }
 
 TEST_F(StepThreads, SmallMeshesAndAskedCounts) {
     // Too few cells to share: one thread, nothing tried.
     EXPECT_EQ(drive(2 * kCellsPerThread - 1, 50, [](int n) { return 0.01 / n; }), 1);
     // Cells for four threads at most, however many cores.
-    EXPECT_EQ(drive(4 * kCellsPerThread + 100, 200, [](int n) { return 0.01 / n; }), 4);
+    EXPECT_EQ(drive(4 * kCellsPerThread + 100, 1000, [](int n) { return 0.01 / n; }), 4);
     // An asked count is kept, whatever the timings say.
     setStepThreads(3);
     EXPECT_EQ(drive(100000, 50, [](int n) { return 0.01 * n; }), 3);
     EXPECT_EQ(threadsForStep(100), 1) << "a small mesh stays on one thread";
-    // OMP_NUM_THREADS (here, its call) caps the automatic count.
+    // Without OMP_NUM_THREADS up to twice the cores are tried (here, the
+    // runtime's count set by its call); with it, no more than it asks.
     setStepThreads(0);
     resetStepThreads();
     omp_set_num_threads(2);
-    EXPECT_EQ(drive(100000, 200, [](int n) { return 0.01 / n; }), 2);
+    unsetenv("OMP_NUM_THREADS");
+    EXPECT_EQ(drive(100000, 1000, [](int n) { return 0.01 / n; }), 4);
+    resetStepThreads();
+    setenv("OMP_NUM_THREADS", "2", 1);
+    EXPECT_EQ(drive(100000, 1000, [](int n) { return 0.01 / n; }), 2);
+    unsetenv("OMP_NUM_THREADS");
 }
 #endif
 
