@@ -2,6 +2,7 @@
 // even cells that the stripe programs grow clear bands on.
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -520,7 +521,8 @@ int main(int argc, char **argv) {
     app.add_option("input", set.input, "The mesh file to prepare (the format is told by content and name)")
         ->required();
     app.add_option("-o,--output", set.output,
-                   "The PLY file to write, replaced whole or not at all [default: the input's "
+                   "The PLY file to write (a name ending in another format's extension is refused), replaced "
+                   "whole or not at all [default: the input's "
                    "name less its extension, then _prep.ply]");
     auto *cells = app.add_option(
                          "--cells", set.cells,
@@ -658,6 +660,20 @@ int main(int argc, char **argv) {
     if (const std::string clash = sameFileFault(inputs, {{asked, output}}); !clash.empty()) {
         std::printf("zorvik-prep: %s; name another file to write\n", clash.c_str());
         return 2;
+    }
+    // The output is PLY whatever its name: a name that says another format
+    // would give a file that the tools of that format cannot load.
+    if (const std::size_t dot = output.rfind('.');
+        dot != std::string::npos && output.find('/', dot) == std::string::npos && dot + 1 < output.size()) {
+        std::string extension = output.substr(dot + 1);
+        for (char &c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension != "ply") {
+            std::printf("zorvik-prep: %s %s ends in .%s, but zorvik-prep writes PLY only; name it "
+                        "%s.ply\n",
+                        asked, output.c_str(), output.substr(dot + 1).c_str(),
+                        output.substr(0, dot).c_str());
+            return 2;
+        }
     }
     // A large preparation runs for minutes: a log shows each phase as it
     // starts.

@@ -30,9 +30,11 @@ using Clock = std::chrono::steady_clock;
 volatile sig_atomic_t stopSignal = 0;
 void onStop(int signal) { stopSignal = signal; }
 
-// SIGINT and SIGTERM set stopSignal (and interrupt sleeps) while a sweep runs.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) set stopSignal (and
+// interrupt sleeps) while a sweep runs, so that the runs are stopped and
+// their temporary logs removed before the sweep ends.
 struct StopSignals {
-    struct sigaction oldInt {}, oldTerm {};
+    struct sigaction oldInt {}, oldTerm {}, oldHup {};
     StopSignals() {
         stopSignal = 0;
         struct sigaction sa {};
@@ -40,10 +42,12 @@ struct StopSignals {
         sigemptyset(&sa.sa_mask);
         sigaction(SIGINT, &sa, &oldInt);
         sigaction(SIGTERM, &sa, &oldTerm);
+        sigaction(SIGHUP, &sa, &oldHup);
     }
     ~StopSignals() {
         sigaction(SIGINT, &oldInt, nullptr);
         sigaction(SIGTERM, &oldTerm, nullptr);
+        sigaction(SIGHUP, &oldHup, nullptr);
     }
 };
 

@@ -118,6 +118,11 @@ TEST(Program, RefusedFilesWriteNothing) {
         // Outputs are checked before any work, as the command line is.
         {"unwritable", {box, "-o", dir + "/no/such/folder/out.ply"}, "cannot write -o ", 2},
         {"outputIsTheInput", {box, "-o", dir + "/./box.obj"}, "-o " + dir + "/./box.obj is the input ", 2},
+        // The output is PLY whatever its name says.
+        {"outputNamedStl", {box, "-o", dir + "/o.STL"},
+         "-o " + dir + "/o.STL ends in .STL, but zorvik-prep writes PLY only; name it " + dir +
+             "/o.ply",
+         2},
         {"outputNamedEmpty", {box, "-o", ""},
          "-o is given an empty name: a name such as " + dir + "/box_prep.ply (the name without -o) would do", 2},
         // A reader that quotes the text it stopped at, here to the end of

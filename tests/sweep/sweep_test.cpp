@@ -280,6 +280,39 @@ TEST(SweepDefaults, StepsColumnsAndLabels) {
     }
 }
 
+// A sweep stopped by a signal (Ctrl-C, kill, a closed terminal) stops its
+// runs and leaves none of their temporary logs behind. The stand-in for
+// zorvik-batch checks the mesh as the real one does, then marks that a run
+// has started and waits to be stopped.
+TEST(SweepSignals, StopTheRunsAndLeaveNoTemporaries) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const std::string dir = testproc::tempDir();
+        writeTorus(dir + "/t.ply", 12, 8);
+        writeText(dir + "/batch.sh",
+                  "#!/bin/sh\ncase \" $* \" in *' -n 0 '*|*' -n 0') exec '" + kBatch +
+                      "' \"$@\";; esac\ntouch '" + dir + "/started'\nexec sleep 300\n");
+        ASSERT_EQ(chmod((dir + "/batch.sh").c_str(), 0755), 0);
+        testproc::Proc p = testproc::start(
+            sweepArgv({"t.ply", "--vary", "Ds=0.1:0.2:3", "-n", "10", "-j", "2", "-o", "maps",
+                       "--batch", dir + "/batch.sh"}),
+            dir);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (access((dir + "/started").c_str(), F_OK) != 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(access((dir + "/started").c_str(), F_OK), 0) << "no run started";
+        kill(p.pid, signal);
+        EXPECT_EQ(testproc::finish(p, 60), 130) << p.outText << p.errText;
+        DIR *d = opendir((dir + "/maps").c_str());
+        ASSERT_NE(d, nullptr);
+        while (const dirent *e = readdir(d))
+            EXPECT_EQ(std::string(e->d_name).find(".log."), std::string::npos) << e->d_name;
+        closedir(d);
+        EXPECT_TRUE(noProcessWorksIn({dir, dir + "/maps"}, 60)) << "a run goes on";
+    }
+}
+
 // A sweep killed part-way and started again with the same command runs each
 // unfinished run once and none of the finished ones, and leaves no fresh
 // file of the killed run behind. A stand-in for zorvik-batch records which
