@@ -268,6 +268,22 @@ std::string augmentedMesh(const std::string &batch, const SweepOptions &o,
         status = 2;
         return std::string();
     }
+    // A program that is not zorvik-batch (a --batch that names another) says
+    // nothing of the mesh: it is named, not the mesh blamed.
+    if (output.find(" steps done.") == std::string::npos && lastLine(output).empty()) {
+        std::printf("zorvik-sweep: %s ended with status %d and printed nothing, as zorvik-batch "
+                    "never does; name zorvik-batch with --batch\n",
+                    batch.c_str(), rc);
+        status = 1;
+        return std::string();
+    }
+    if (rc == 0 && output.find(" steps done.") == std::string::npos) {
+        std::printf("zorvik-sweep: %s ended with status 0 without the steps zorvik-batch reports; "
+                    "name zorvik-batch with --batch\n",
+                    batch.c_str());
+        status = 1;
+        return std::string();
+    }
     if (rc != 0) {
         // zorvik-batch names the link; the user knows the mesh by its own path.
         std::string why = lastLine(output);

@@ -556,7 +556,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"hosts_missing", with({"t.ply", "--hosts", "none", "-o", "out"}, kGrid), 1,
                 "zorvik-sweep: cannot read the ssh login file none: No such file or directory"},
         BadCase{"batch_missing", with({"t.ply", "--batch", "/no/zorvik-batch", "-o", "out"}, kGrid),
-                1, "zorvik-sweep: cannot run the zorvik-batch program /no/zorvik-batch: "}),
+                1, "zorvik-sweep: cannot run the zorvik-batch program /no/zorvik-batch: "},
+        // A program that is not zorvik-batch is named, not the mesh blamed
+        // with nothing after the colon, and never taken for a sweep done.
+        BadCase{"batch_false", with({"t.ply", "--batch", "/bin/false", "-o", "out"}, kGrid), 1,
+                "zorvik-sweep: /bin/false ended with status 1 and printed nothing, as zorvik-batch "
+                "never does; name zorvik-batch with --batch"},
+        BadCase{"batch_true", with({"t.ply", "--batch", "/bin/true", "-o", "out"}, kGrid), 1,
+                "zorvik-sweep: /bin/true ended with status 0 and printed nothing, as zorvik-batch "
+                "never does; name zorvik-batch with --batch"}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 // --help names every option; --version the program and its version.
