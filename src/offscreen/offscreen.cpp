@@ -448,6 +448,26 @@ bool finishPicture(const char *path, int w, int h, bool drawn, const std::vector
 
 }  // namespace
 
+namespace {
+
+// Draws `draw` seen by the fitted camera `cam` in the true-colour light on
+// `background`, in a private context, into `rgb`; false with `why` when no
+// context opens.
+template <typename Draw>
+bool drawFitted(const FittedCamera &cam, int w, int h, const float background[3], const Draw &draw,
+                std::vector<unsigned char> &rgb, std::string &why) {
+    Context c;
+    if (!openContext(c, w, h, why)) return false;
+    trueColourLight(background);
+    fittedMatrices(cam, w, h);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw();
+    readBack(w, h, rgb);
+    return true;
+}
+
+}  // namespace
+
 bool renderSurfacePNG(const char *path, int w, int h, const Surface &s,
                       const std::vector<std::array<float, 3>> &colour, const PictureView &seen,
                       const float background[3], std::string &why) {
@@ -455,16 +475,8 @@ bool renderSurfacePNG(const char *path, int w, int h, const Surface &s,
     std::vector<unsigned char> rgb;
     bool drawn = false;
     if (seen.fitted) {
-        const FittedCamera cam = fitCamera(seen, w, h, SurfacePoints{s});
-        Context c;
-        drawn = openContext(c, w, h, why);
-        if (drawn) {
-            trueColourLight(background);
-            fittedMatrices(cam, w, h);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            drawSurface(s, colour);
-            readBack(w, h, rgb);
-        }
+        drawn = drawFitted(fitCamera(seen, w, h, SurfacePoints{s}), w, h, background,
+                           [&] { drawSurface(s, colour); }, rgb, why);
         return finishPicture(path, w, h, drawn, rgb, why);
     }
     // The window's camera, with the view state and the extent as the window
@@ -521,20 +533,9 @@ bool renderFittedPNG(const char *path, int w, int h, const PictureView &seen,
     if (!pictureArguments(path, w, h, why)) return false;
     PictureView fitted = seen;
     fitted.fitted = true;
-    const FittedCamera cam = fitCamera(fitted, w, h, CellPoints{});
     std::vector<unsigned char> rgb;
-    bool drawn = false;
-    {
-        Context c;
-        drawn = openContext(c, w, h, why);
-        if (drawn) {
-            trueColourLight(background);
-            fittedMatrices(cam, w, h);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            drawCells();
-            readBack(w, h, rgb);
-        }
-    }
+    const bool drawn = drawFitted(fitCamera(fitted, w, h, CellPoints{}), w, h, background,
+                                  [] { drawCells(); }, rgb, why);
     return finishPicture(path, w, h, drawn, rgb, why);
 }
 

@@ -33,15 +33,18 @@ bool edgeForStripes(double width, const std::string &paramFile, double anisotrop
         p1 = values[0], p2 = values[1], p3 = values[2], Dg = values[3], Ds = values[4];
     }
     out.p1 = p1, out.p2 = p2, out.p3 = p3, out.dg = Dg, out.ds = Ds;
-    char line[512];
-    if (const std::string fault = parametersFault(); !fault.empty()) {
+    // The one line of a refusal: what the parameters do, and why.
+    const auto refuse = [&](const char *what, const std::string &why) {
+        char line[512];
         std::snprintf(line, sizeof line,
-                      "the parameters p1 %g p2 %g p3 %g Dg %g Ds %g cannot be run (%s); no cell "
-                      "size gives bands of width %g",
-                      out.p1, out.p2, out.p3, out.dg, out.ds, fault.c_str(), width);
+                      "the parameters p1 %g p2 %g p3 %g Dg %g Ds %g %s (%s); no cell size gives "
+                      "bands of width %g",
+                      out.p1, out.p2, out.p3, out.dg, out.ds, what, why.c_str(), width);
         error = line;
         return false;
-    }
+    };
+    if (const std::string fault = parametersFault(); !fault.empty())
+        return refuse("cannot be run", fault);
 
     // The object is remeshed by the same remesher, so the sphere has the same
     // kind of cells.
@@ -68,14 +71,8 @@ bool edgeForStripes(double width, const std::string &paramFile, double anisotrop
     }
     BandCalibration calibration;
     std::string why;
-    if (!calibrateBands(sphere, calibration, why, anisotropy > 0 ? &rings : nullptr)) {
-        std::snprintf(line, sizeof line,
-                      "the parameters p1 %g p2 %g p3 %g Dg %g Ds %g grow no stripes (%s); no "
-                      "cell size gives bands of width %g",
-                      out.p1, out.p2, out.p3, out.dg, out.ds, why.c_str(), width);
-        error = line;
-        return false;
-    }
+    if (!calibrateBands(sphere, calibration, why, anisotropy > 0 ? &rings : nullptr))
+        return refuse("grow no stripes", why);
     out.cells = calibration.cells;
     out.sphereSpread = calibration.spread;
     out.sphereCells = calibration.sphereCells;
