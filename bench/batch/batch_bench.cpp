@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "batch/batch.h"
+#include "zorvik-batch/batch.h"
 #include "rd/stability.h"
 #include "meshgen.h"
 #include "mesh/store.h"

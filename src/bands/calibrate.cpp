@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bands/bands.h"
-#include "child/child.h"
+#include "base/child.h"
 #include "mesh/derive.h"
 #include "mesh/store.h"
 #include "mesh/surface_store.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fileio/replace.h"
+#include "base/replace.h"
 
 namespace {
 

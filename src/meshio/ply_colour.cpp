@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "fileio/replace.h"
+#include "base/replace.h"
 #include "meshio/ply_fault.h"
 #include "ply/ply.h"
 

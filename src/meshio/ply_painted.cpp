@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fileio/replace.h"
+#include "base/replace.h"
 #include "meshio/ply_fault.h"
 #include "ply/ply.h"
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fileio/replace.h"
+#include "base/replace.h"
 #include "meshio/ply_fault.h"
 #include "ply/ply.h"
 

@@ -9,7 +9,7 @@
 #include "meshio/obj.h"
 #include "meshio/stl.h"
 #include "meshio/threemf.h"
-#include "fileio/replace.h"
+#include "base/replace.h"
 #include "meshio/ply_fault.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // a few coloured materials, and the choice of writer by the file's name. One
 // header and one source per format beside this one; every writer makes the
 // whole file in memory and hands it to the one replace-whole routine
-// (fileio/replace.h), so a file is replaced whole or not at all. No geometry
+// (base/replace.h), so a file is replaced whole or not at all. No geometry
 // library here.
 #ifndef ZORVIK_MESHIO_SCENE_H
 #define ZORVIK_MESHIO_SCENE_H

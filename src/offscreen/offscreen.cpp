@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "fileio/replace.h"
+#include "base/replace.h"
 #include "mesh/store.h"
 #include "surface/vec3.h"
 #include "viewer/camera.h"

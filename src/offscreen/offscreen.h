@@ -85,7 +85,7 @@ constexpr float kTrueAmbient = 0.35f;
 // `background`, when given, is the clear colour (red, green, blue from 0 to 1)
 // instead of the window's; nothing else changes.
 //
-// The image is written through the replace-whole routine (fileio/replace.h):
+// The image is written through the replace-whole routine (base/replace.h):
 // an existing file is replaced whole or left as it was. Returns true when the
 // picture is written. Otherwise returns false with `why` set to one sentence,
 // no line end, that the caller prints: "cannot draw F: <reason>" (a size out

@@ -9,7 +9,7 @@
 #include <exception>
 #include <new>
 
-#include "child/child.h"
+#include "base/child.h"
 
 namespace prepimport {
 

@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fileio/replace.h"
-#include "fileio/targets.h"
+#include "base/replace.h"
+#include "base/targets.h"
 #include "mesh/store.h"
 #include "rd/rd.h"
 

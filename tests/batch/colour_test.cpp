@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "batch/batch.h"
+#include "zorvik-batch/batch.h"
 #include "batch_test_util.h"
 #include "mesh/store.h"
 

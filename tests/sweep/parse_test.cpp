@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep/sweep.h"
+#include "zorvik-sweep/sweep.h"
 
 namespace {
 

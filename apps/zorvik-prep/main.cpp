@@ -1,0 +1,683 @@
+// zorvik-prep: turns a mesh file of any common format into a PLY file of
+// even cells that the stripe programs grow clear bands on.
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <vector>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+
+#include "bands/bands.h"
+#include "base/targets.h"
+#include "mesh/augment.h"
+#include "mesh/derive.h"
+#include "mesh/store.h"
+#include "mesh/surface_store.h"
+#include "meshio/ply_augmented.h"
+#include "prep/describe.h"
+#include "prep/direction.h"
+#include "prep/import.h"
+#include "prep/prep.h"
+#include "prep/remesh.h"
+#include "prep/shape_error.h"
+#include "prep/repair.h"
+#include "zorvik-prep/stripes.h"
+#include "base/progress.h"
+#include "rd/paramfile.h"
+#include "rd/threads.h"
+#include "surface/vec3.h"
+#include "version.h"
+
+namespace {
+
+constexpr const char *kUsage =
+    "usage: zorvik-prep <input> [-o <out.ply>] [--cells N | --edge L | --stripe-width W "
+    "[-p <paramfile>]] [--direction DIR [--anisotropy A]] [options]; zorvik-prep --help lists "
+    "them";
+
+// Larger results are refused: beyond this the stripe programs take minutes a
+// step on this kind of machine, and a mistyped length must not exhaust memory.
+constexpr double kMostCells = 20e6;
+
+// Even cells, as zorvik-prep promises them at its default size: an
+// edge-length spread of at most 0.2, a 1st percentile of the smallest angles
+// of at least 20 degrees, a shape error of at most 1% of the diagonal. A
+// result that misses one is reported in one line with a cell count that
+// would do, found by trying twice and four times the cells and the default
+// count for the object when that is more; when none of them does, the line
+// says what the most of them still misses.
+constexpr double kMostSpread = 0.2;
+constexpr double kLeastAngle = 20;
+constexpr double kMostShapeShare = 0.01;
+
+// What of the promise `f` (with a shape error of `shapeShare` of the
+// diagonal) misses, as a list ("" when nothing).
+std::string misses(const SurfaceFigures &f, double shapeShare) {
+    std::string what;
+    char text[128];
+    const auto note = [&](const char *format, double value) {
+        std::snprintf(text, sizeof text, format, value);
+        what += (what.empty() ? "" : ", ") + std::string(text);
+    };
+    if (!(f.edgeSpread <= kMostSpread)) note("edge-length spread %.3f (over 0.2)", f.edgeSpread);
+    if (!(f.minAngleP1 >= kLeastAngle))
+        note("smallest angle's 1st percentile %.1f degrees (under 20)", f.minAngleP1);
+    if (!(shapeShare <= kMostShapeShare)) note("shape error %.2f%% of the diagonal (over 1%%)", 100 * shapeShare);
+    return what;
+}
+
+// The cells of edge length `edge` on `area`, as edgeForCells counts them.
+double edgeCells(double area, double edge) { return area / (std::sqrt(3.0) / 4 * edge * edge); }
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// Each phase shows its time on the progress line after a second.
+using Progress = PhaseProgress;
+
+// The report is gathered and printed at the end, so that a refused input
+// prints its one line and nothing else.
+std::string report;
+
+std::string formatted(const char *format, va_list args) {
+    char line[1024];
+    std::vsnprintf(line, sizeof line, format, args);
+    return line;
+}
+
+// A line of the report, as printf makes it.
+std::string line(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string line(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = formatted(format, args);
+    va_end(args);
+    return text;
+}
+
+void add(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void add(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    report += formatted(format, args);
+    va_end(args);
+}
+
+int refuse(const std::string &why) {
+    std::printf("zorvik-prep: %s\n", why.c_str());
+    std::fflush(stdout);
+    return 1;
+}
+
+struct Settings {
+    std::string input, output, paramFile;
+    std::string direction;               // --direction as written
+    DirectionChoice choice;              // ... as read
+    double anisotropy = kDefaultAnisotropy;
+    double cells = 0, edge = 0, stripeWidth = 0;
+    double creaseAngle = RemeshOptions{}.creaseAngle;
+    double minShare = 0;
+    int iterations = RemeshOptions{}.iterations;
+    int threads = 0;  // --threads of the calibration's growth; 0: auto
+    bool noRemesh = false, keepPosition = false;
+};
+
+// Runs `work` with standard output going to a scratch file (the store's
+// procedures print start-up's messages, which are not this program's report).
+void quietly(const std::function<void()> &work) {
+    std::fflush(stdout);
+    std::FILE *scratch = std::tmpfile();
+    const int saved = dup(STDOUT_FILENO);
+    const bool moved = scratch != nullptr && saved >= 0 && dup2(fileno(scratch), STDOUT_FILENO) >= 0;
+    work();
+    std::fflush(stdout);
+    if (moved) dup2(saved, STDOUT_FILENO);
+    if (saved >= 0) close(saved);
+    if (scratch != nullptr) std::fclose(scratch);
+}
+
+// Writes `s` with the activator weights of `dirs` in the augmented layout:
+// neighbours and weights derived as the stripe programs derive them (through
+// the store), vertex normals, and the activator weights, so that the
+// programs read it with nothing to derive. `weights` gets the activator
+// weights' range.
+bool writeDirected(const Surface &s, const CellDirections &dirs, double anisotropy,
+                   const std::string &path, double weights[2], std::string &error) {
+    if (!isOrientedManifold(s)) {
+        error = "cannot write " + path + ": the surface is not a 2-manifold, which neighbours need";
+        return false;
+    }
+    filename = path.c_str();
+    quietly([&] {
+        storeSurface(s);
+        findNeighbours();
+        findNormals();
+        directWeights(dirs.dir, dirs.strength, anisotropy);
+    });
+    const AugmentedMesh m = storedMesh();
+    std::string notes, why;
+    if (!writeAugmentedPly(path.c_str(), m, notes, why)) {
+        error = "cannot write " + path + ": " + why;
+        return false;
+    }
+    weights[0] = INFINITY;
+    weights[1] = -INFINITY;
+    for (int i = 0; i < nfaces; ++i)
+        for (int k = 0; k < 3; ++k) {
+            weights[0] = std::fmin(weights[0], gdiffusion[i][k]);
+            weights[1] = std::fmax(weights[1], gdiffusion[i][k]);
+        }
+    return true;
+}
+
+// The share of the area of `s` that has a direction, each cell counting with
+// its strength.
+double directedShare(const Surface &s, const CellDirections &dirs) {
+    double area = 0, directed = 0;
+    for (std::size_t i = 0; i < s.triangles.size(); ++i) {
+        const auto &c = s.triangles[i];
+        const auto &p = s.points;
+        const double a = std::sqrt(norm2(triangleNormal(p[static_cast<std::size_t>(c[0])],
+                                                        p[static_cast<std::size_t>(c[1])],
+                                                        p[static_cast<std::size_t>(c[2])])));
+        area += a;
+        directed += a * dirs.strength[i];
+    }
+    return area > 0 ? directed / area : 0;
+}
+
+void row(const char *name, const char *format, double before, double after) {
+    char a[64], b[64];
+    std::snprintf(a, sizeof a, format, before);
+    std::snprintf(b, sizeof b, format, after);
+    add("  %-34s %14s %14s\n", name, a, b);
+}
+
+int prepare(const Settings &set) {
+    const std::string output = set.output.empty() ? preparedName(set.input) : set.output;
+    Clock::time_point t = Clock::now();
+
+    Surface surface;
+    ImportReport imported;
+    std::string error;
+    double importSeconds = 0;
+    {
+        Progress progress("Importing");
+        if (!importSurface(set.input.c_str(), surface, imported, error)) return refuse(error);
+        importSeconds = progress.seconds();
+    }
+    // The input's figures are measured on a copy, beside the repair.
+    std::future<SurfaceFigures> measured =
+        std::async(std::launch::async, [imported = surface] { return measureSurface(imported); });
+    report += describeInputRow(set.input.c_str(), imported);
+
+    RepairOptions repairOptions;
+    repairOptions.minComponentShare = set.minShare;
+    RepairCounts counts;
+    double repairSeconds = 0;
+    {
+        Progress progress("Repairing");
+        if (!repairSurface(surface, repairOptions, counts, error))
+            return refuse(set.input + ": " + error);
+        repairSeconds = progress.seconds();
+    }
+    report += describeRepairRows(counts, set.minShare);
+
+    Surface result;
+    double remeshSeconds = 0, calibrateSeconds = 0, shapeSeconds = 0;
+    ShapeError shape;
+    const SurfaceFigures repaired = measureSize(surface);
+    // The remesh line names the cells made, which the clean-up after the
+    // move below can still change: it is written with the rest of the
+    // remeshing's lines after that.
+    RemeshOptions o;
+    std::string how;        // what set the edge length, and the cells it asks for
+    RemeshReport remeshed;
+    std::string warning;    // the line on a result that misses even cells or the shape, if any
+    if (set.noRemesh) {
+        result = surface;
+    } else {
+        o.creaseAngle = set.creaseAngle;
+        o.iterations = set.iterations;
+        if (set.edge > 0) {
+            o.edge = set.edge;
+            how = "--edge";
+        } else if (set.stripeWidth > 0) {
+            // As the band measure says: an area of fewer than kMinSquares
+            // squares of the width holds one or two blotches, not bands.
+            if (!(repaired.area >= kMinSquares * set.stripeWidth * set.stripeWidth)) {
+                char text[320];
+                std::snprintf(text, sizeof text,
+                              "%s: no bands %g wide fit on its area %g (%.3g squares of the "
+                              "width; bands need at least %g); the widest that fit are %.3g",
+                              set.input.c_str(), set.stripeWidth, repaired.area,
+                              repaired.area / (set.stripeWidth * set.stripeWidth), kMinSquares,
+                              std::sqrt(repaired.area / kMinSquares));
+                return refuse(text);
+            }
+            StripeSizing sizing;
+            {
+                Progress progress("Finding the band width of the parameters");
+                if (!edgeForStripes(set.stripeWidth, set.paramFile,
+                                    set.direction.empty() ? 0 : set.anisotropy, sizing, error))
+                    return refuse(error);
+                calibrateSeconds = progress.seconds();
+            }
+            o.edge = sizing.edge;
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "--stripe-width %g: bands of %.2f cells%s at p1 %g p2 %g p3 %g Dg %g Ds %g",
+                          set.stripeWidth, sizing.cells,
+                          sizing.anisotropy > 0 ? " across directed stripes" : "", sizing.p1,
+                          sizing.p2, sizing.p3, sizing.dg, sizing.ds);
+            how = text;
+        } else {
+            char text[128];
+            if (set.cells > 0) {
+                o.edge = edgeForCells(repaired.area, set.cells);
+                std::snprintf(text, sizeof text, "%.0f cells asked", set.cells);
+            } else {
+                o.edge = defaultEdge(repaired.area, repaired.diagonal);
+                const double cells = repaired.area / (std::sqrt(3.0) / 4 * o.edge * o.edge);
+                if (o.edge < edgeForCells(repaired.area, kDefaultCells))
+                    std::snprintf(text, sizeof text,
+                                  "%.0f cells asked, the default for an object of this area and size",
+                                  cells);
+                else
+                    std::snprintf(text, sizeof text, "%.0f cells asked, the default", kDefaultCells);
+            }
+            how = text;
+        }
+        const double expected = repaired.area / (std::sqrt(3.0) / 4 * o.edge * o.edge);
+        if (!(expected <= kMostCells)) {
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "%s: an edge length of %g would make about %.3g cells of its area %g; "
+                          "at most %.0f are made",
+                          set.input.c_str(), o.edge, expected, repaired.area, kMostCells);
+            return refuse(text);
+        }
+        {
+            Progress progress("Remeshing");
+            if (!remeshSurface(surface, result, o, remeshed, error))
+                return refuse(set.input + ": " + error);
+            remeshSeconds = progress.seconds();
+        }
+        {
+            Progress progress("Measuring the shape error");
+            shape = shapeError(surface, result);
+            shapeSeconds = progress.seconds();
+        }
+        const double d = repaired.diagonal > 0 ? repaired.diagonal : 1;
+        const std::string missed = misses(measureSurface(result), shape.largest / d);
+        if (!missed.empty()) {
+            Progress progress("Trying more cells");
+            const double byDefault = edgeCells(repaired.area, defaultEdge(repaired.area, repaired.diagonal));
+            // Twice and four times the cells, and the default count for the
+            // object when that is more. Past the default too: a result at
+            // the default that misses would otherwise get no count at all,
+            // and only a result that misses pays for the trials.
+            std::vector<double> trials{2 * expected, 4 * expected};
+            if (byDefault > expected * (1 + 1e-9)) trials.push_back(byDefault);
+            std::sort(trials.begin(), trials.end());
+            double would = 0, tried = 0;
+            std::string still;  // what the most cells tried still miss
+            std::string stopped = line("twice as many would pass the %.0f cells that zorvik-prep makes", kMostCells);
+            for (double cells : trials) {
+                if (cells > kMostCells) break;
+                RemeshOptions more = o;
+                more.edge = edgeForCells(repaired.area, cells);
+                Surface trial;
+                RemeshReport r;
+                if (!remeshSurface(surface, trial, more, r, error)) {
+                    stopped = "remeshing with more cells failed: " + error;
+                    break;
+                }
+                tried = cells;
+                still = misses(measureSurface(trial), shapeError(surface, trial).largest / d);
+                if (still.empty()) {
+                    would = cells;
+                    break;
+                }
+            }
+            if (would > 0)
+                warning = line("Warning: too few cells for the object's details: %s; --cells %.0f would do\n",
+                               missed.c_str(), would);
+            else if (tried > 0)
+                warning = line("Warning: the cells miss the object's details: %s; not even --cells %.0f would "
+                               "do, which gives %s\n",
+                               missed.c_str(), tried, still.c_str());
+            else
+                warning = line("Warning: the cells miss the object's details: %s; no more cells are tried: %s\n",
+                               missed.c_str(), stopped.c_str());
+            remeshSeconds += progress.seconds();
+        }
+    }
+
+    Vec3 moved{0, 0, 0};
+    std::string centre;
+    if (set.keepPosition) {
+        centre = "Centre:  kept in place (--keep-position)\n";
+    } else {
+        const auto shift = centreSurface(result);
+        moved = {shift[0], shift[1], shift[2]};
+        // Adding zero prints a zero shift as 0, not -0.
+        centre = line("Centre:  moved by (%g, %g, %g)\n", shift[0] + 0.0, shift[1] + 0.0, shift[2] + 0.0);
+    }
+
+    // Moved, the coordinates are rounded again as they are written: a cell
+    // can come out of no area then, and is removed here.
+    removeNoAreaCells(result);
+
+    // The remesher comes near the cells asked for, not to them: the line
+    // gives both.
+    if (set.noRemesh) {
+        add("Remesh:  none (--no-remesh)\n");
+    } else {
+        add("Remesh:  mean edge %g (%s; %zu cells made); %ld crease edges above %g degrees ", o.edge, how.c_str(),
+            result.triangles.size(), remeshed.creaseEdges, set.creaseAngle);
+        if (remeshed.borderEdges > 0) add("and %ld border edges ", remeshed.borderEdges);
+        add("kept\n");
+        report += warning;
+    }
+    report += centre;
+
+    // The direction is found in the input's coordinates, where the user's
+    // axes and points were given: on the cells as they are written, moved
+    // back.
+    CellDirections dirs;
+    double directionSeconds = 0;
+    if (!set.direction.empty()) {
+        Progress progress("Finding the direction");
+        Surface unmoved = result;
+        for (auto &point : unmoved.points)
+            for (std::size_t k = 0; k < 3; ++k) point[k] -= moved[k];
+        std::vector<Vec3> vectors;
+        if (set.choice.kind == DirectionChoice::Field) {
+            Surface carrier;
+            std::vector<Vec3> carried;
+            if (!hasPlyMagic(set.input.c_str()))
+                return refuse(set.input + ": the field direction needs a PLY input whose vertices "
+                                          "carry vx, vy, vz");
+            if (!readVertexVectors(set.input.c_str(), carrier, carried, error)) return refuse(error);
+            vectors = transferVectors(carrier, carried, unmoved, Vec3{0, 0, 0});
+        }
+        if (!cellDirections(unmoved, set.choice, &vectors, dirs, error))
+            return refuse(set.input + ": " + error);
+        directionSeconds = progress.seconds();
+    }
+
+    double writeSeconds = 0;
+    double weights[2] = {0, 0};
+    {
+        Progress progress("Writing");
+        if (set.direction.empty()) {
+            if (!writeSurfacePly(result, output.c_str(), error)) return refuse(error);
+        } else if (!writeDirected(result, dirs, set.anisotropy, output, weights, error)) {
+            return refuse(error);
+        }
+        writeSeconds = progress.seconds();
+    }
+    if (!set.direction.empty()) {
+        const std::string asked = directionText(set.choice), here = directionText(set.choice, moved);
+        add("Direction: %s, anisotropy %g: %.1f%% of the area directed; activator weights %.3g "
+            "to %.3g\n",
+            asked.c_str(), set.anisotropy, 100 * directedShare(result, dirs), weights[0],
+            weights[1]);
+        if (here != asked) add("           in the output's coordinates: --direction %s\n", here.c_str());
+        add("Output:  %s (augmented: neighbours, weights, activator weights and normals)\n\n",
+            output.c_str());
+    } else {
+        add("Output:  %s\n\n", output.c_str());
+    }
+
+    const SurfaceFigures before = measured.get(), after = measureSurface(result);
+    add("  %-34s %14s %14s\n", "", "input", "output");
+    row("triangles", "%.0f", static_cast<double>(before.triangles),
+        static_cast<double>(after.triangles));
+    row("vertices", "%.0f", static_cast<double>(before.vertices),
+        static_cast<double>(after.vertices));
+    row("components", "%.0f", static_cast<double>(before.components),
+        static_cast<double>(after.components));
+    row("boundary edges", "%.0f", static_cast<double>(before.boundaryEdges),
+        static_cast<double>(after.boundaryEdges));
+    row("non-manifold edges", "%.0f", static_cast<double>(before.nonManifoldEdges),
+        static_cast<double>(after.nonManifoldEdges));
+    row("degenerate triangles", "%.0f", static_cast<double>(before.degenerate),
+        static_cast<double>(after.degenerate));
+    row("mean edge length", "%.4g", before.meanEdge, after.meanEdge);
+    row("edge-length spread (deviation/mean)", "%.3f", before.edgeSpread, after.edgeSpread);
+    row("smallest angle, 1st percentile", "%.1f deg", before.minAngleP1, after.minAngleP1);
+    row("bounding-box diagonal", "%.4g", before.diagonal, after.diagonal);
+    if (set.noRemesh) {
+        add("  shape error: none measured (not remeshed)\n");
+    } else {
+        const double d = repaired.diagonal > 0 ? repaired.diagonal : 1;
+        add("  shape error, largest: %.3f%% of the diagonal (%.4g)\n", 100 * shape.largest / d,
+            shape.largest);
+        add("  shape error, mean:    %.4f%% of the diagonal (%.4g)\n", 100 * shape.mean / d,
+            shape.mean);
+    }
+    add("\nTime: import %.2f s, repair %.2f s", importSeconds, repairSeconds);
+    if (!set.noRemesh) {
+        if (set.stripeWidth > 0) add(", band calibration %.2f s", calibrateSeconds);
+        add(", remesh %.2f s, shape error %.2f s", remeshSeconds, shapeSeconds);
+    }
+    if (!set.direction.empty()) add(", direction %.2f s", directionSeconds);
+    add(", write %.2f s; total %.2f s\n", writeSeconds, since(t));
+    std::fputs(report.c_str(), stdout);
+    return 0;
+}
+
+// A range check where the option is declared: `fits` judges the number a
+// value reads as (a value that is no number is left to CLI11's conversion),
+// and the first value that does not fit keeps `message` in `fault`.
+CLI::Validator range(std::string &fault, const char *message, bool (*fits)(double)) {
+    return CLI::Validator(
+        [&fault, message, fits](std::string &value) {
+            char *end = nullptr;
+            const double v = std::strtod(value.c_str(), &end);
+            if (value.empty() || end != value.c_str() + value.size() || fits(v)) return std::string();
+            if (fault.empty()) fault = message;
+            return std::string(message);
+        },
+        "");
+}
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    CLI::App app{
+        "Prepares a mesh for zorvik and zorvik-batch: imports it (PLY, STL, OBJ, OFF, glTF, GLB, "
+        "3MF, Collada and the other formats of assimp), repairs it into a consistently "
+        "oriented 2-manifold, remeshes it into even, near-equilateral triangles of a chosen size "
+        "(stripes are a fixed number of cells wide, so even cells give bands of even width), "
+        "moves its centre to the origin and writes a binary PLY file. Reports the figures of the "
+        "input and the output on standard output.",
+        "zorvik-prep"};
+    Settings set;
+    const Settings defaults;
+    std::string fault;
+    app.add_option("input", set.input, "The mesh file to prepare (the format is told by content and name)")
+        ->required();
+    app.add_option("-o,--output", set.output,
+                   "The PLY file to write (a name ending in another format's extension is refused), replaced "
+                   "whole or not at all [default: the input's "
+                   "name less its extension, then _prep.ply]");
+    auto *cells = app.add_option(
+                         "--cells", set.cells,
+                         "Remesh to about N cells: the edge length whose equilateral triangles tile "
+                         "the area in N [default when no size is given: " +
+                             number(kDefaultCells) + ", or up to " + number(kDefaultMostCellsShare) +
+                             " times as many for an object whose area is large for its size, so "
+                             "that " +
+                             number(kDefaultEdgesAcross) +
+                             " mean edges span its bounding-box diagonal]")
+                      ->check(range(fault, "--cells must be a number from 1 to 20000000",
+                                    [](double v) { return v >= 1 && v <= kMostCells; }));
+    auto *edge = app.add_option("--edge", set.edge,
+                                "Remesh to a mean edge length L, in the object's units")
+                     ->check(range(fault, "--edge must be a positive length",
+                                   [](double v) { return v > 0 && std::isfinite(v); }));
+    auto *stripe = app.add_option(
+                          "--stripe-width", set.stripeWidth,
+                          "Remesh so that stripes grown with the model's parameters are W wide, in "
+                          "the object's units (a short growth on a sphere finds the band width in "
+                          "cells)")
+                       ->check(range(fault, "--stripe-width must be a positive width",
+                                     [](double v) { return v > 0 && std::isfinite(v); }));
+    auto *params = app.add_option(
+        "-p,--params", set.paramFile,
+        "Parameter file for --stripe-width, read as zorvik reads it: up to five numbers p1 p2 p3 "
+        "Dg Ds, one a line [default: " + defaultParametersText() + "]");
+    auto *threads =
+        app.add_option_function<std::string>(
+               "--threads",
+               [&set](const std::string &v) { threadCount(v.c_str(), set.threads); },
+               "Threads of the --stripe-width growth on the sphere: N, or auto (measured while it "
+               "steps, the fastest of 1, 2, 4... up to twice the cores) [default: auto]")
+            ->type_name("N|auto")
+            ->check(CLI::Validator(
+                [&fault](std::string &value) {
+                    int n = 0;
+                    if (threadCount(value.c_str(), n)) return std::string();
+                    if (fault.empty()) fault = threadCountFault(value.c_str());
+                    return threadCountFault(value.c_str());
+                },
+                ""));
+    app.add_option("--crease-angle", set.creaseAngle,
+                   "Keep as a crease every edge whose two triangles' normals differ by more than "
+                   "DEG degrees (0 to 180) [default: " + number(defaults.creaseAngle) + "]")
+        ->check(range(fault, "--crease-angle must be from 0 to 180 degrees",
+                      [](double v) { return v >= 0 && v <= 180; }));
+    app.add_option("--iterations", set.iterations,
+                   "Rounds of split, collapse, flip, relaxation and projection (1 to 100) "
+                   "[default: " + number(defaults.iterations) + "]")
+        ->check(range(fault, "--iterations must be from 1 to 100",
+                      [](double v) { return v >= 1 && v <= 100; }));
+    app.add_option("--min-component-share", set.minShare,
+                   "Drop components whose area is below this share of the total (0 to 1, "
+                   "for example 0.01 for specks of a scan) [default: 0, keep all]")
+        ->check(range(fault, "--min-component-share must be from 0 to less than 1",
+                      [](double v) { return v >= 0 && v < 1; }));
+    auto *direction =
+        app.add_option(
+               "--direction", set.direction,
+               "Direct the stripes: around:X,Y,Z[@PX,PY,PZ] (rings around an axis, through the "
+               "bounding-box centre or P), along:X,Y,Z[@PX,PY,PZ] (bands parallel to an axis), "
+               "curvature (bands along the direction of least curvature: along a limb, a tube, a "
+               "fin), from:X,Y,Z[;X,Y,Z...] (rings around the surface points nearest to these), "
+               "or field (the PLY input's per-vertex vectors vx vy vz). Points in the input's "
+               "coordinates. The output then carries neighbours, weights, activator weights and "
+               "normals")
+            ->check(CLI::Validator(
+                [&fault, &set](std::string &value) {
+                    std::string why;
+                    if (parseDirection(value, set.choice, why)) return std::string();
+                    if (fault.empty()) fault = "--direction: " + why;
+                    return "--direction: " + why;
+                },
+                ""));
+    auto *anisotropy =
+        app.add_option("--anisotropy", set.anisotropy,
+                       "How strongly the stripes follow --direction, from 0 (not at all) to 1 "
+                       "(the strongest; every strength keeps the step stable) [default: " +
+                           number(kDefaultAnisotropy) + "]")
+            ->check(range(fault, "--anisotropy must be from 0 to 1",
+                          [](double v) { return v >= 0 && v <= 1; }));
+    auto *noRemesh = app.add_flag("--no-remesh", set.noRemesh,
+                                  "Write the repaired mesh without remeshing it");
+    app.add_flag("--keep-position", set.keepPosition,
+                 "Keep the coordinates as they are [default: the bounding-box centre is moved "
+                 "to the origin, where the viewer looks]");
+    app.set_version_flag("--version", std::string("zorvik-prep ") + ZORVIK_VERSION,
+                         "Print the program's name and version and exit");
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    cells->excludes(edge)->excludes(stripe)->excludes(noRemesh);
+    edge->excludes(stripe)->excludes(noRemesh);
+    stripe->excludes(noRemesh);
+    params->needs(stripe);
+    threads->needs(stripe);
+    anisotropy->needs(direction);
+    app.footer("With none of --cells, --edge and --stripe-width the surface is remeshed to " +
+               number(kDefaultCells) +
+               " cells, or more for an object whose area is large for its size (see --cells). "
+               "Status: 0 when the file is written; 1 when the input cannot be read, holds no "
+               "triangles, is empty after repair, or the output cannot be written after all (a "
+               "full disk; one line says what, nothing is written); 2 for a bad command line, an "
+               "output that cannot be written where it is named, or an output that is the input "
+               "or the parameter file (by any name). On standard error each phase is named as it "
+               "starts (on a terminal: a progress line).");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion &e) {
+        std::printf("%s\n", e.what());
+        return 0;
+    } catch (const CLI::ParseError &e) {
+        std::printf("zorvik-prep: %s\n%s\n", fault.empty() ? e.what() : fault.c_str(), kUsage);
+        return 2;
+    }
+
+    // The output, checked before any work: it can be written where it is
+    // named, and it is not the input or the parameter file by any name.
+    if (app.get_option("--output")->count() > 0 && set.output.empty()) {
+        std::printf("zorvik-prep: -o is given an empty name: a name such as %s (the name without -o) would do\n",
+                    preparedName(set.input).c_str());
+        return 2;
+    }
+    const std::string output = set.output.empty() ? preparedName(set.input) : set.output;
+    const char *asked = set.output.empty() ? "the output" : "-o";
+    if (const std::string why = cannotWriteFile(output); !why.empty()) {
+        std::printf("zorvik-prep: cannot write %s %s: %s\n", asked, output.c_str(), why.c_str());
+        return 2;
+    }
+    std::vector<NamedFile> inputs{{"the input", set.input}};
+    if (!set.paramFile.empty()) inputs.push_back({"the parameter file", set.paramFile});
+    if (const std::string clash = sameFileFault(inputs, {{asked, output}}); !clash.empty()) {
+        std::printf("zorvik-prep: %s; name another file to write\n", clash.c_str());
+        return 2;
+    }
+    // The output is PLY whatever its name: a name that says another format
+    // would give a file that the tools of that format cannot load.
+    if (const std::size_t dot = output.rfind('.');
+        dot != std::string::npos && output.find('/', dot) == std::string::npos && dot + 1 < output.size()) {
+        std::string extension = output.substr(dot + 1);
+        for (char &c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension != "ply") {
+            std::printf("zorvik-prep: %s %s ends in .%s, but zorvik-prep writes PLY only; name it "
+                        "%s.ply\n",
+                        asked, output.c_str(), output.substr(dot + 1).c_str(),
+                        output.substr(0, dot).c_str());
+            return 2;
+        }
+    }
+    // A large preparation runs for minutes: a log shows each phase as it
+    // starts.
+    PhaseProgress::namePhasesWhenNotTerminal("zorvik-prep");
+    setStepThreads(set.threads);
+    return prepare(set);
+}
