@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "offscreen/offscreen.h"
+#include "bridge/offscreen.h"
 
 // ---- Command line ----
 

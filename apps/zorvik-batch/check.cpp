@@ -12,7 +12,7 @@
 #include "zorvik-batch/batch.h"
 #include "mesh/derive.h"
 #include "mesh/store.h"
-#include "mesh/surface_store.h"
+#include "bridge/surface_store.h"
 #include "rd/rd.h"
 #include "rd/stability.h"
 #include "surface/edges.h"

@@ -3,8 +3,9 @@
 #include <string>
 
 #include "zorvik-batch/batch.h"
+#include "bridge/direction_store.h"
 #include "prep/direction.h"
-#include "prep/load.h"
+#include "bridge/load.h"
 #include "shell/shell.h"
 
 namespace {

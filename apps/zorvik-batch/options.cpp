@@ -11,7 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "zorvik-batch/batch.h"
-#include "offscreen/offscreen.h"
+#include "bridge/offscreen.h"
 #include "rd/paramfile.h"
 #include "rd/threads.h"
 #include "version.h"

@@ -13,7 +13,7 @@
 
 #include "bands/bands.h"
 #include "zorvik-batch/batch.h"
-#include "offscreen/offscreen.h"
+#include "bridge/offscreen.h"
 #include "viewer/viewer.h"
 #include "mesh/augment.h"
 #include "mesh/derive.h"

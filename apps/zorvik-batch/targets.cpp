@@ -11,8 +11,8 @@
 
 #include "zorvik-batch/batch.h"
 #include "base/targets.h"
-#include "meshio/names.h"
-#include "offscreen/offscreen.h"
+#include "mesh/names.h"
+#include "bridge/offscreen.h"
 
 namespace {
 

@@ -19,12 +19,13 @@
 #include <CLI/CLI.hpp>
 
 #include "bands/bands.h"
+#include "bridge/directed.h"
 #include "base/targets.h"
 #include "mesh/augment.h"
 #include "mesh/derive.h"
 #include "mesh/store.h"
-#include "mesh/surface_store.h"
-#include "meshio/ply_augmented.h"
+#include "bridge/surface_store.h"
+#include "mesh/ply_augmented.h"
 #include "prep/describe.h"
 #include "prep/direction.h"
 #include "prep/import.h"

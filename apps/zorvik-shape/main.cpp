@@ -15,7 +15,7 @@
 
 #include "base/targets.h"
 #include "meshio/scene.h"
-#include "offscreen/offscreen.h"
+#include "bridge/offscreen.h"
 #include "base/progress.h"
 #include "shape/shape.h"
 #include "zorvik-shape/solid_mode.h"

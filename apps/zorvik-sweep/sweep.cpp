@@ -19,8 +19,8 @@
 #include "base/child.h"
 #include "base/replace.h"
 #include "base/targets.h"
-#include "meshio/names.h"
-#include "offscreen/offscreen.h"
+#include "mesh/names.h"
+#include "bridge/offscreen.h"
 #include "rd/paramfile.h"
 #include "zorvik-sweep/sweep.h"
 

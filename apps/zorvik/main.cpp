@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/targets.h"
-#include "meshio/names.h"
+#include "mesh/names.h"
 
-#include "prep/load.h"
+#include "bridge/load.h"
 #include "rd/rd.h"
 #include "shell/shell.h"
 #include "viewer/viewer.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bands/bands.h"
-#include "bands/held.h"
+#include "bridge/held.h"
 #include "mesh/store.h"
 #include "rd/rd.h"
 #include "surface/vec3.h"

@@ -1,5 +1,5 @@
 #include "bands/bands.h"
-#include "bands/held.h"
+#include "bridge/held.h"
 
 #include "surface/vec3.h"
 

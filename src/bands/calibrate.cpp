@@ -8,10 +8,11 @@
 #include <string>
 
 #include "bands/bands.h"
+#include "bridge/directed.h"
 #include "base/child.h"
 #include "mesh/derive.h"
 #include "mesh/store.h"
-#include "mesh/surface_store.h"
+#include "bridge/surface_store.h"
 #include "rd/rd.h"
 #include "rd/stability.h"
 #include "rd/threads.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "mesh/derive.h"
-#include "meshio/names.h"
-#include "meshio/ply_augmented.h"
+#include "mesh/names.h"
+#include "mesh/ply_augmented.h"
 #include "mesh/store.h"
 #include "ply/ply.h"
 

@@ -3,7 +3,7 @@
 #ifndef ZORVIK_AUGMENT_H
 #define ZORVIK_AUGMENT_H
 
-#include "meshio/ply_augmented.h"
+#include "mesh/ply_augmented.h"
 
 // Sets `nbsfile` from `filename`: a path ending in ".ply" (any case) less
 // those four characters, any other path whole, followed by "_nbs.ply"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "mesh/store.h"
-#include "surface/polygon.h"
+#include "mesh/polygon_cut.h"
 
 namespace {
 

@@ -96,15 +96,4 @@ bool readVertexVectors(const char *path, Surface &mesh, std::vector<Vec3> &vecto
 std::vector<Vec3> transferVectors(const Surface &from, const std::vector<Vec3> &vectors,
                                   const Surface &to, const Vec3 &shift);
 
-// ---- The direction of the mesh in the store ----
-
-// The direction field of DIR on the mesh in the store (its vertices and
-// faces, in cell order); for field, the vectors vx vy vz are read from the
-// file `filename` names, which must give one per vertex of the store. What
-// zorvik-batch --direction measures a grown pattern against. Returns false
-// with `error` (one phrase) when DIR is malformed or the field cannot be
-// found.
-bool storeDirections(const std::string &text, std::vector<Vec3> &dir,
-                     std::vector<double> &strength, std::string &error);
-
 #endif

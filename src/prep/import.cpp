@@ -8,7 +8,7 @@
 #include <exception>
 #include <new>
 
-#include "meshio/names.h"
+#include "mesh/names.h"
 #include "prep/import_parts.h"
 
 using namespace prepimport;

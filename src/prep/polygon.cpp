@@ -1,6 +1,6 @@
 // Polygons cut into triangles, for every format's reader: the surface's one cut.
 #include "prep/import_parts.h"
-#include "surface/polygon.h"
+#include "mesh/polygon_cut.h"
 
 namespace prepimport {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "meshio/names.h"
+#include "mesh/names.h"
 #include "meshio/ply_surface.h"  // writeSurfacePly: the output file
 #include "surface/surface.h"
 

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "prep/import.h"
-#include "prep/load.h"
+#include "bridge/load.h"
 #include "prep/repair.h"
 #include "shape/shape.h"
 

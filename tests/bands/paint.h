@@ -10,7 +10,7 @@
 
 #include "mesh/derive.h"
 #include "mesh/store.h"
-#include "mesh/surface_store.h"
+#include "bridge/surface_store.h"
 #include "surface/surface.h"
 
 namespace paint {

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "mesh/store.h"
-#include "mesh/surface_store.h"
+#include "bridge/surface_store.h"
 
 namespace {
 

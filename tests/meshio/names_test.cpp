@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "meshio/names.h"
+#include "mesh/names.h"
 
 TEST(DerivedName, EachKind) {
     struct Case {

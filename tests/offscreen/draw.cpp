@@ -18,7 +18,7 @@
 #include "mesh/derive.h"
 #include "mesh/reader.h"
 #include "mesh/store.h"
-#include "offscreen/offscreen.h"
+#include "bridge/offscreen.h"
 #include "rd/rd.h"
 #include "viewer/viewer.h"
 

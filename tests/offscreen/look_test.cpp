@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "offscreen/offscreen.h"
+#include "bridge/offscreen.h"
 #include "proc.h"
 
 namespace {

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "bands/bands.h"
+#include "bridge/directed.h"
 #include "mesh/derive.h"
 #include "mesh/store.h"
-#include "mesh/surface_store.h"
+#include "bridge/surface_store.h"
 #include "prep/direction.h"
 #include "proc.h"
 

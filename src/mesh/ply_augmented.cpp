@@ -1,4 +1,4 @@
-#include "meshio/ply_augmented.h"
+#include "mesh/ply_augmented.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The names of the mesh files the programs derive from their input, and which
 // reader an input goes to. Every program asks here, so a mesh gets the same
 // augmented file whichever program derived it.
-#ifndef ZORVIK_MESHIO_NAMES_H
-#define ZORVIK_MESHIO_NAMES_H
+#ifndef ZORVIK_MESH_NAMES_H
+#define ZORVIK_MESH_NAMES_H
 
 #include <string>
 

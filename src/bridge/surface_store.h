@@ -1,7 +1,7 @@
 // Loading a surface held in memory into the store, for meshes that do not come
 // from a PLY file (the programs import other formats into a Surface first).
-#ifndef ZORVIK_SURFACE_STORE_H
-#define ZORVIK_SURFACE_STORE_H
+#ifndef ZORVIK_BRIDGE_SURFACE_STORE_H
+#define ZORVIK_BRIDGE_SURFACE_STORE_H
 
 #include "surface/surface.h"
 

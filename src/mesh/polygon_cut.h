@@ -2,8 +2,8 @@
 // more than three corners (the import of every format, and the PLY reader of
 // zorvik and zorvik-batch), so that one polygon gives the same triangles, in
 // the same order, whichever program reads it.
-#ifndef ZORVIK_SURFACE_POLYGON_H
-#define ZORVIK_SURFACE_POLYGON_H
+#ifndef ZORVIK_MESH_POLYGON_CUT_H
+#define ZORVIK_MESH_POLYGON_CUT_H
 
 #include <array>
 #include <cmath>

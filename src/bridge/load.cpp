@@ -1,4 +1,4 @@
-#include "prep/load.h"
+#include "bridge/load.h"
 
 #include "prep/describe.h"
 #include "prep/prep.h"
@@ -9,7 +9,7 @@
 
 #include "mesh/reader.h"
 #include "mesh/store.h"
-#include "mesh/surface_store.h"
+#include "bridge/surface_store.h"
 
 
 bool loadAnyMesh(std::string &error) {

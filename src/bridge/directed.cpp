@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "bands/bands.h"
+#include "bridge/directed.h"
 #include "mesh/store.h"
 #include "surface/vec3.h"
 

@@ -1,7 +1,7 @@
 // Off-screen pictures: an EGL context of Mesa's software renderer with a
 // pbuffer as its draw buffer, the window's own frame drawn into it, the pixels
 // read back and written with libpng.
-#include "offscreen/offscreen.h"
+#include "bridge/offscreen.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

@@ -1,7 +1,7 @@
 // Off-screen pictures: the scene the window shows, drawn without any window or
 // X server and saved as a PNG image.
-#ifndef ZORVIK_OFFSCREEN_H
-#define ZORVIK_OFFSCREEN_H
+#ifndef ZORVIK_BRIDGE_OFFSCREEN_H
+#define ZORVIK_BRIDGE_OFFSCREEN_H
 
 // The largest width or height a picture may have, in pixels. The renderer may
 // allow less (renderPNG says so when it does).

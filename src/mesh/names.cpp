@@ -1,4 +1,4 @@
-#include "meshio/names.h"
+#include "mesh/names.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "bands/held.h"
+#include "bridge/held.h"
 
 #include <algorithm>
 #include <cstddef>

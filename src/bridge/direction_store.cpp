@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "mesh/store.h"
-#include "mesh/surface_store.h"
+#include "bridge/surface_store.h"
+#include "bridge/direction_store.h"
 #include "prep/direction.h"
 
 bool storeDirections(const std::string &text, std::vector<Vec3> &dir,

@@ -5,8 +5,8 @@
 // when the mesh has activator weights), one comment; the property
 // types are the ones the input mesh file declared. What the stripe programs
 // save beside a mesh so that later runs skip the derivations.
-#ifndef ZORVIK_MESHIO_PLY_AUGMENTED_H
-#define ZORVIK_MESHIO_PLY_AUGMENTED_H
+#ifndef ZORVIK_MESH_PLY_AUGMENTED_H
+#define ZORVIK_MESH_PLY_AUGMENTED_H
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "offscreen/offscreen.h"
+#include "bridge/offscreen.h"
 
 const char *const kViewForms =
     "auto, auto:<axis> (+x, -x, +y, -y, +z or -z) or six numbers "

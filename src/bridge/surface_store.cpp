@@ -1,4 +1,4 @@
-#include "mesh/surface_store.h"
+#include "bridge/surface_store.h"
 
 #include <climits>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The cells the initiators hold, for the measures that leave them out.
-#ifndef ZORVIK_BANDS_HELD_H
-#define ZORVIK_BANDS_HELD_H
+#ifndef ZORVIK_BRIDGE_HELD_H
+#define ZORVIK_BRIDGE_HELD_H
 
 #include <vector>
 

@@ -3,12 +3,12 @@
 // repaired as `zorvik-prep --no-remesh` does (the centre of its bounding box
 // moved to the origin, where the view looks), and loaded into the store, from
 // where start-up goes on as for a PLY file without neighbours and normals.
-#ifndef ZORVIK_PREP_LOAD_H
-#define ZORVIK_PREP_LOAD_H
+#ifndef ZORVIK_BRIDGE_LOAD_H
+#define ZORVIK_BRIDGE_LOAD_H
 
 #include <string>
 
-#include "meshio/names.h"  // readsAsPly, derivedName
+#include "mesh/names.h"  // readsAsPly, derivedName
 #include "prep/import.h"
 #include "prep/repair.h"
 
