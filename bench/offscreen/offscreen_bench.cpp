@@ -13,7 +13,7 @@
 
 #include "meshgen.h"
 #include "mesh/store.h"
-#include "offscreen/offscreen.h"
+#include "bridge/offscreen.h"
 #include "rd/rd.h"
 #include "viewer/viewer.h"
 
