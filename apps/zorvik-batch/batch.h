@@ -20,8 +20,6 @@ struct BatchInitiator {
     bool white;
 };
 
-// The most initiator cells a run holds (the initiator table's size).
-constexpr int kMostInitiators = 10;
 // The defaults of the picture's size and the frames' interval.
 constexpr int kDefaultPictureWidth = 250, kDefaultPictureHeight = 250;
 constexpr long long kDefaultFrameEvery = 100;
@@ -53,18 +51,6 @@ struct BatchOptions {
 // The one-line synopsis.
 extern const char *const batchSynopsis;
 
-// The direction fields of --direction need the geometry subsystem, which the
-// program hands over: `check` judges DIR's form, `field` finds it on the mesh
-// in the store (unit directions in the cells' planes and their strengths, one
-// per cell). Each returns false with `why` (one phrase). While they are null,
-// --direction is refused.
-struct DirectionFinder {
-    bool (*check)(const std::string &dir, std::string &why) = nullptr;
-    bool (*field)(const std::string &dir, std::vector<std::array<double, 3>> &directions,
-                  std::vector<double> &strength, std::string &why) = nullptr;
-};
-extern DirectionFinder directionFinder;
-
 // Reads the command line into `o`. On a bad command line returns false with
 // `fault` saying what is wrong (an unknown option, a missing value, a cell that
 // is not a whole number from 0 up, more than 10 initiators, one cell held
@@ -74,7 +60,7 @@ extern DirectionFinder directionFinder;
 // numbers or auto[:<axis>], a background that is not #rrggbb, --size, --view
 // or --background without --png or --frames, --every that is not a
 // whole number from 1 or comes without --frames, --frames with --check, a
-// --direction that directionFinder judges malformed, --direction with --check).
+// --direction that is malformed (prep's parseDirection), --direction with --check).
 bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &fault);
 
 // Prints the synopsis and the option table (what --help shows).
@@ -102,7 +88,7 @@ int checkBatchTargets(const BatchOptions &o);
 // ---- The run ----
 
 // The whole program: parses the command line, starts up as zorvik does (the
-// mesh load is the shell's loadMesh, which the program sets), runs
+// mesh load of every format, then the shell's start-up halves), runs
 // the steps and writes the exports, or prints the mesh report. Returns the
 // exit status: 0 done, 1 a mesh that cannot be used or a file that cannot be
 // written after all (a full disk), 2 a bad command line (an output that

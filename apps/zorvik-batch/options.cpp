@@ -12,7 +12,9 @@
 
 #include "zorvik-batch/batch.h"
 #include "bridge/offscreen.h"
+#include "prep/direction.h"
 #include "rd/paramfile.h"
+#include "rd/rd.h"
 #include "rd/threads.h"
 #include "version.h"
 
@@ -23,7 +25,6 @@ const char *const batchSynopsis =
     "[--frames <folder> [--every <K>]] "
     "[--direction <DIR>] [--threads <N>|auto] [--check]";
 
-DirectionFinder directionFinder;
 
 namespace {
 
@@ -128,7 +129,7 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
     app.set_help_flag();
     std::string mesh, params, steps, pattern, coloured, picture, size, view, background, frames, every,
         direction, threads;
-    std::vector<std::string> initiators;
+    std::vector<std::string> heldArgs;
     const auto last = CLI::MultiOptionPolicy::TakeLast;
     app.add_option("mesh", mesh);
     app.add_option("-p", params)->multi_option_policy(last);
@@ -139,7 +140,7 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
                    : "the step count " + quoted(v.c_str()) + " is not a whole number of steps";
     }));
     int held = 0;
-    app.add_option("-i", initiators)->allow_extra_args(false)->check(judged(fault, [&held](const std::string &v) {
+    app.add_option("-i", heldArgs)->allow_extra_args(false)->check(judged(fault, [&held](const std::string &v) {
         const std::size_t colon = v.find(':');
         const std::string colour = colon == std::string::npos ? "" : v.substr(colon + 1);
         long long c = 0;
@@ -148,10 +149,10 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
         if (!wholeNumber(v.substr(0, colon).c_str(), INT_MAX, c))
             return "the initiator cell " + quoted(v.substr(0, colon).c_str()) +
                    " is not a cell number (a whole number from 0)";
-        if (++held > kMostInitiators)
-            return "more than " + std::to_string(kMostInitiators) + " initiator cells (-i " + v +
-                   " is the " + std::to_string(kMostInitiators + 1) + "th); the table holds " +
-                   std::to_string(kMostInitiators);
+        if (++held > kInitiatorSlots)
+            return "more than " + std::to_string(kInitiatorSlots) + " initiator cells (-i " + v +
+                   " is the " + std::to_string(kInitiatorSlots + 1) + "th); the table holds " +
+                   std::to_string(kInitiatorSlots);
         return std::string();
     }));
     app.add_option("-e", pattern)->multi_option_policy(last);
@@ -186,9 +187,9 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
                    : "the frame interval " + quoted(v.c_str()) + " is not a whole number of steps from 1";
     }));
     app.add_option("--direction", direction)->multi_option_policy(last)->check(judged(fault, [](const std::string &v) {
-        if (directionFinder.check == nullptr) return std::string("--direction is not available in this program");
+        DirectionChoice choice;
         std::string why;
-        return directionFinder.check(v, why) ? std::string() : "--direction: " + why;
+        return parseDirection(v, choice, why) ? std::string() : "--direction: " + why;
     }));
     app.add_option("--threads", threads)->multi_option_policy(last)->check(judged(fault, [](const std::string &v) {
         int n = 0;
@@ -229,14 +230,14 @@ bool parseBatchOptions(int argc, char **argv, BatchOptions &o, std::string &faul
     o.frames = text("--frames");
     o.direction = text("--direction");
     if (given("-n")) wholeNumber(steps.c_str(), LLONG_MAX, o.steps);
-    for (const std::string &v : initiators) {
+    for (const std::string &v : heldArgs) {
         const std::size_t colon = v.find(':');
         long long c = 0;
         wholeNumber(v.substr(0, colon).c_str(), INT_MAX, c);
         for (std::size_t k = 0; k < o.initiators.size(); ++k)
             if (o.initiators[k].cell == c) {
                 fault = "the initiator cell " + std::to_string(c) + " is given twice (-i " +
-                        initiators[k] + " and -i " + v + "); a cell is held once";
+                        heldArgs[k] + " and -i " + v + "); a cell is held once";
                 return false;
             }
         o.initiators.push_back({static_cast<long>(c), v.substr(colon + 1) == "white"});

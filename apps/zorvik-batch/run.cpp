@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include <sys/stat.h>
 
 #include "bands/bands.h"
+#include "bridge/direction_store.h"
+#include "bridge/load.h"
 #include "zorvik-batch/batch.h"
 #include "bridge/offscreen.h"
 #include "viewer/viewer.h"
@@ -31,15 +34,20 @@ void holdInitiators(const std::vector<BatchInitiator> &cells, bool say) {
         if (say)
             std::printf("\tSetting cell %d as %s stripe initiator cell.\n", cell,
                     c.white ? "white" : "black");
-        initiators[initiatorindex] = cell;
-        ++initiatorindex;
-        const float level = c.white ? 255.0f : 0.0f;
-        activator[cell] = level;
-        g1[cell] = level;
+        holdCell(cell, c.white);
     }
 }
 
 namespace {
+
+// Start-up's mesh load: any format; a file that cannot be used ends the run
+// with status 1 after its one line.
+void loadAnyMeshOrEnd() {
+    std::string error;
+    if (loadAnyMesh(error)) return;
+    std::printf("%s\n", error.c_str());
+    std::exit(1);
+}
 
 // Stops the run when a level is not finite; `step` 0 is the initial state.
 bool allFinite(long long step) {
@@ -117,7 +125,7 @@ int runBatch(int argc, char **argv) {
                        const_cast<char *>(o.params)};
     readParameters(o.params != nullptr ? 4 : 2, layout);
 
-    loadMesh();
+    loadAnyMeshOrEnd();
     for (const BatchInitiator &c : o.initiators)
         if (c.cell >= nfaces) {
             char line[160];
@@ -142,25 +150,20 @@ int runBatch(int argc, char **argv) {
         return 1;
     }
 
-    // Neighbours read from a file without weights get them from their shared
-    // edges, before anything uses or saves them.
-    if (plyHasNeighbs && !plyHasDiff) findWeights();
-    completeMesh();
+    deriveMissing();
     // The direction the pattern is measured against, found before the run so
     // that one that cannot be found costs no steps.
     std::vector<std::array<double, 3>> directions;
     std::vector<double> strength;
     if (o.direction != nullptr) {
         std::string why;
-        if (directionFinder.field == nullptr ||
-            !directionFinder.field(o.direction, directions, strength, why)) {
+        if (!storeDirections(o.direction, directions, strength, why)) {
             std::printf("Cannot find the direction %s on %s: %s.\n", o.direction, filename,
                         why.c_str());
             return 1;
         }
     }
-    setStart();
-    std::printf("Initialisation done.\n");
+    startModel();
 
     if (o.initiators.empty()) {
         maxinitiators = 0;

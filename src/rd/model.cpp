@@ -20,9 +20,9 @@ float g1rand = 0.02f;
 float kg = 0, kr = 0, ks = 0;
 
 int runningRD = 0;
-int maxinitiators = 10;
+int maxinitiators = kInitiatorSlots;
 int initiatorindex = 0;
-int initiators[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+int initiators[kInitiatorSlots] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 namespace {
 
@@ -68,6 +68,14 @@ void startLevels(float &g, float &rr) {
     g = static_cast<float>(E(p2) / (E(p1) + E(p1)));
     // 0.02 here is the double nearest 0.02.
     rr = static_cast<float>(E(g) * E(0.02) * E(g) * E(g) / E(p2));
+}
+
+void holdCell(int cell, bool white) {
+    initiators[initiatorindex] = cell;
+    ++initiatorindex;
+    const float level = white ? 255.0f : 0.0f;
+    activator[cell] = level;
+    g1[cell] = level;
 }
 
 void setStart() {

@@ -9,13 +9,21 @@ extern float g1rand;               // width of BETA, 0.02
 extern float kg, kr, ks;           // derived by setStart
 
 // ---- Run control (chosen by the start-up sequence) ----
+// The initiator table's size: the most cells a run holds, whatever is asked.
+constexpr int kInitiatorSlots = 10;
 extern int runningRD;        // nonzero: one step per idle turn
 extern int maxinitiators;    // requested initiator cells; 0 or less: random mode
 extern int initiatorindex;   // initiator cells chosen so far
-extern int initiators[10];   // the chosen cells, in order of choice
+extern int initiators[kInitiatorSlots];  // the chosen cells, in order of choice
 
 // The model's pseudo-random generator: 0 to 32767, the same sequence every run.
 int zrand();
+
+// Holds `cell` as the next initiator: appends it to `initiators`, advances
+// `initiatorindex` and sets the cell's `g1` and `activator` to 255 (white) or
+// 0 (black). The caller says so and checks that the cell is in range and a
+// slot is free. The mouse's pick and zorvik-batch's -i both hold cells here.
+void holdCell(int cell, bool white);
 
 // Homogeneous steady state, BETA (one draw per cell, in cell order) and the
 // derived rates kg, kr, ks.

@@ -11,8 +11,6 @@
 
 namespace rdstep {
 
-// The most initiator cells the table holds, and so the most the step scans.
-constexpr int kMaxInitiators = 10;
 
 // The model's state as the step sees it: the store's arrays and the
 // parameters, copied once per step so the loops read them from registers.
@@ -25,7 +23,7 @@ struct Fields {
     float kg, kr, ks, Dg, Ds, p3, speed;
     bool randomMode;
     int nscan;                  // entries of the initiator table to scan
-    int held[kMaxInitiators];   // those entries
+    int held[kInitiatorSlots];   // those entries
 };
 
 inline Fields currentFields() {
@@ -54,9 +52,9 @@ inline Fields currentFields() {
     f.randomMode = maxinitiators <= 0;
     // The table has ten entries: a larger count never reads past it.
     f.nscan = maxinitiators <= 0 ? 0
-              : maxinitiators > kMaxInitiators ? kMaxInitiators
+              : maxinitiators > kInitiatorSlots ? kInitiatorSlots
                                                : maxinitiators;
-    for (int k = 0; k < kMaxInitiators; ++k) f.held[k] = initiators[k];
+    for (int k = 0; k < kInitiatorSlots; ++k) f.held[k] = initiators[k];
     return f;
 }
 

@@ -10,16 +10,28 @@
 
 void (*loadMesh)() = readPLY;
 
-void init() {
-    initDrawState();
-    loadMesh();
-    initLighting();
+void deriveMissing() {
     // Neighbours read from a file without weights get them from their shared
     // edges, before anything uses or saves them.
     if (plyHasNeighbs && !plyHasDiff) findWeights();
     completeMesh();
+}
+
+void startModel() {
     setStart();
     std::printf("Initialisation done.\n");
+}
+
+void startUp() {
+    deriveMissing();
+    startModel();
+}
+
+void init() {
+    initDrawState();
+    loadMesh();
+    initLighting();
+    startUp();
     std::printf("Controls:\n\tRotate on X axis: 'a' and 'd'\n\tRotate on Y axis: 's' and 'w'\n"
                 "\tRotate on Z axis: 'z' and 'c'\n\tZoom in and out: '+', '-'\n"
                 "\tMove object: Left, Right, Up and Down arrows\n\tReset view: 'r'\n"
@@ -33,9 +45,9 @@ void init() {
         while ((c = std::getchar()) != '\n' && c != EOF) {
         }
     }
-    if (maxinitiators > 10) {
+    if (maxinitiators > kInitiatorSlots) {
         std::printf("\nAt most 10 initiator cells can be held; %d asked, 10 taken.", maxinitiators);
-        maxinitiators = 10;
+        maxinitiators = kInitiatorSlots;
     }
     if (maxinitiators <= 0) {
         std::printf("\nRandom stripes will be generated.\nR-D simulation running...\n");

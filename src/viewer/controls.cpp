@@ -16,7 +16,6 @@ namespace {
 constexpr float kTurn = 10.0f;                 // degrees per key press
 constexpr double kZoomStep = 0.2;              // multiples of view
 constexpr double kAimStep = 0.02;              // fraction of view per arrow press
-constexpr int kInitiatorSlots = sizeof initiators / sizeof initiators[0];
 
 void pauseOrResume() {
     if (initiatorindex < maxinitiators) return;  // cells still to choose
@@ -84,11 +83,7 @@ void mouse(int button, int state, int x, int y) {
             const bool white = button == GLUT_LEFT_BUTTON;
             std::printf("\tSetting cell %d as %s stripe initiator cell. Choose %d more...\n",
                         cell, white ? "white" : "black", maxinitiators - initiatorindex - 1);
-            initiators[initiatorindex] = cell;
-            ++initiatorindex;
-            const float level = white ? 255.0f : 0.0f;
-            activator[cell] = level;
-            g1[cell] = level;
+            holdCell(cell, white);
         }
         glutPostRedisplay();
     }
