@@ -137,54 +137,6 @@ struct Settings {
     bool noRemesh = false, keepPosition = false;
 };
 
-// Runs `work` with standard output going to a scratch file (the store's
-// procedures print start-up's messages, which are not this program's report).
-void quietly(const std::function<void()> &work) {
-    std::fflush(stdout);
-    std::FILE *scratch = std::tmpfile();
-    const int saved = dup(STDOUT_FILENO);
-    const bool moved = scratch != nullptr && saved >= 0 && dup2(fileno(scratch), STDOUT_FILENO) >= 0;
-    work();
-    std::fflush(stdout);
-    if (moved) dup2(saved, STDOUT_FILENO);
-    if (saved >= 0) close(saved);
-    if (scratch != nullptr) std::fclose(scratch);
-}
-
-// Writes `s` with the activator weights of `dirs` in the augmented layout:
-// neighbours and weights derived as the stripe programs derive them (through
-// the store), vertex normals, and the activator weights, so that the
-// programs read it with nothing to derive. `weights` gets the activator
-// weights' range.
-bool writeDirected(const Surface &s, const CellDirections &dirs, double anisotropy,
-                   const std::string &path, double weights[2], std::string &error) {
-    if (!isOrientedManifold(s)) {
-        error = "cannot write " + path + ": the surface is not a 2-manifold, which neighbours need";
-        return false;
-    }
-    filename = path.c_str();
-    quietly([&] {
-        storeSurface(s);
-        findNeighbours();
-        findNormals();
-        directWeights(dirs.dir, dirs.strength, anisotropy);
-    });
-    const AugmentedMesh m = storedMesh();
-    std::string notes, why;
-    if (!writeAugmentedPly(path.c_str(), m, notes, why)) {
-        error = "cannot write " + path + ": " + why;
-        return false;
-    }
-    weights[0] = INFINITY;
-    weights[1] = -INFINITY;
-    for (int i = 0; i < nfaces; ++i)
-        for (int k = 0; k < 3; ++k) {
-            weights[0] = std::fmin(weights[0], gdiffusion[i][k]);
-            weights[1] = std::fmax(weights[1], gdiffusion[i][k]);
-        }
-    return true;
-}
-
 // The share of the area of `s` that has a direction, each cell counting with
 // its strength.
 double directedShare(const Surface &s, const CellDirections &dirs) {
@@ -428,7 +380,7 @@ int prepare(const Settings &set) {
         Progress progress("Writing");
         if (set.direction.empty()) {
             if (!writeSurfacePly(result, output.c_str(), error)) return refuse(error);
-        } else if (!writeDirected(result, dirs, set.anisotropy, output, weights, error)) {
+        } else if (!writeDirectedPly(result, dirs, set.anisotropy, output, weights, error)) {
             return refuse(error);
         }
         writeSeconds = progress.seconds();

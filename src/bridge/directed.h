@@ -4,7 +4,11 @@
 #define ZORVIK_BRIDGE_DIRECTED_H
 
 #include <array>
+#include <string>
 #include <vector>
+
+#include "prep/direction.h"
+#include "surface/surface.h"
 
 // The anisotropy A, 0 (isotropic) to 1: at full strength the activators'
 // conductance along a direction is kMostRatio^A times that across it. Every
@@ -24,7 +28,21 @@ constexpr double kDefaultAnisotropy = 0.5;
 // angle between the direction and the normal to that edge in the cell's
 // plane, where r = kMostRatio^(A x strength), the row scaled to sum 3. A = 0
 // or strength 0 gives the derived weights (up to rounding).
+// Reads nfaces, vertices, faces and neighbours; sets gdiffusion.
 void directWeights(const std::vector<std::array<double, 3>> &dir,
                    const std::vector<double> &strength, double anisotropy);
+
+// Writes `s` to `path` in the augmented layout with the activator weights of
+// `dirs` at `anisotropy`: neighbours and weights derived as the stripe
+// programs derive them (through the store, whose mesh it replaces and whose
+// `filename` it sets to `path`), vertex normals, and the activator weights,
+// so that the programs read it with nothing to derive. The store's messages
+// are not shown. `weights` gets the activator weights' range. Returns false
+// with `error` ("cannot write <path>: <reason>") when `s` is not an oriented
+// 2-manifold or the file cannot be written.
+// Sets the store (as storeSurface), `filename`, neighbours, diffusion,
+// normals and gdiffusion.
+bool writeDirectedPly(const Surface &s, const CellDirections &dirs, double anisotropy,
+                      const std::string &path, double weights[2], std::string &error);
 
 #endif

@@ -12,7 +12,7 @@
 // file `filename` names, which must give one per vertex of the store. What
 // zorvik-batch --direction measures a grown pattern against. Returns false
 // with `error` (one phrase) when DIR is malformed or the field cannot be
-// found.
+// found. Reads nvertices, nfaces, vertices, faces and `filename`; sets nothing.
 bool storeDirections(const std::string &text, std::vector<Vec3> &dir,
                      std::vector<double> &strength, std::string &error);
 

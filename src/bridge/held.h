@@ -6,6 +6,7 @@
 
 // One entry per cell of the store: 1 where an initiator holds the cell (the
 // first ten initiators, those inside the mesh), 0 elsewhere.
+// Reads nfaces, maxinitiators and initiators; sets nothing.
 std::vector<char> heldCells();
 
 #endif

@@ -21,6 +21,8 @@
 // store cannot hold). A file that cannot be imported, or that repair leaves
 // without a triangle, returns false with `error` set to one line (no line
 // end) naming the file and what is wrong; the program then ends with status 1.
+// Reads `filename`; sets what readPLY or storeSurface sets, and `nbsfile`
+// for an imported file.
 bool loadAnyMesh(std::string &error);
 
 #endif

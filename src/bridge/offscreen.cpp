@@ -28,6 +28,40 @@
 
 namespace {
 
+// The viewer's view state, the mesh extent and the projection's record as
+// they were when made, put back when it goes: a drawing of another surface
+// through the window's camera leaves the window's state as it found it.
+class KeptViewerState {
+public:
+    KeptViewerState()
+        : look_{xangle, yangle, zangle, zoom, atX, atY}, maxv_(maxv), minv_(minv), view_(view),
+          winx_(winx), winy_(winy) {
+        std::memcpy(vp_, vp, sizeof vp);
+    }
+    ~KeptViewerState() {
+        xangle = look_[0];
+        yangle = look_[1];
+        zangle = look_[2];
+        zoom = look_[3];
+        atX = look_[4];
+        atY = look_[5];
+        maxv = maxv_;
+        minv = minv_;
+        view = view_;
+        winx = winx_;
+        winy = winy_;
+        std::memcpy(vp, vp_, sizeof vp);
+    }
+    KeptViewerState(const KeptViewerState &) = delete;
+    KeptViewerState &operator=(const KeptViewerState &) = delete;
+
+private:
+    float look_[6];
+    float maxv_, minv_, view_;
+    int winx_, winy_;
+    int vp_[4];
+};
+
 // One off-screen context with its draw surface, released by the destructor.
 struct Context {
     EGLDisplay dpy = EGL_NO_DISPLAY;
@@ -481,11 +515,7 @@ bool renderSurfacePNG(const char *path, int w, int h, const Surface &s,
     }
     // The window's camera, with the view state and the extent as the window
     // would have them for this surface; restored afterwards.
-    const float keep[6] = {xangle, yangle, zangle, zoom, atX, atY};
-    const float keepMax = maxv, keepMin = minv, keepView = view;
-    const int keepx = winx, keepy = winy;
-    int keepvp[4];
-    std::memcpy(keepvp, vp, sizeof vp);
+    const KeptViewerState kept;
     float hi = -100, lo = 100;
     for (const auto &p : s.points)
         for (double x : p) {
@@ -513,18 +543,6 @@ bool renderSurfacePNG(const char *path, int w, int h, const Surface &s,
             readBack(w, h, rgb);
         }
     }
-    xangle = keep[0];
-    yangle = keep[1];
-    zangle = keep[2];
-    zoom = keep[3];
-    atX = keep[4];
-    atY = keep[5];
-    maxv = keepMax;
-    minv = keepMin;
-    view = keepView;
-    winx = keepx;
-    winy = keepy;
-    std::memcpy(vp, keepvp, sizeof vp);
     return finishPicture(path, w, h, drawn, rgb, why);
 }
 

@@ -15,10 +15,13 @@
 // index can count, a corner out of range or a coordinate that is not finite
 // (as float) ends the process with status 1 after one line naming `filename`
 // and the offending value.
+// Reads `filename`; sets the store (nvertices, nfaces, vertices, faces and
+// the arrays allocStore makes), maxv, minv and view.
 void storeSurface(const Surface &s);
 
 // The store's mesh as a surface: its vertices (in double) and faces, for the
 // tools that measure or direct a mesh that was read from a file.
+// Reads nvertices, nfaces, vertices and faces; sets nothing.
 Surface storedSurface();
 
 #endif
