@@ -173,7 +173,7 @@ new_case() {
 command_text() {
   local a s=""
   for a in "$@"; do s="$s $(printf '%q' "$a")"; done
-  printf 'in %s:%s\n' "${PWD#"$scratch"}" "$s" | sed -f "$pathrules"
+  printf 'in %s:%s\n' "${PWD#"$scratch"/}" "$s" | sed -f "$pathrules"
 }
 
 # The environment of every command: no display (the pictures are drawn off
@@ -750,6 +750,20 @@ cases_prep_import() {
   rec refuse-hangs-ply zorvik-prep hangs.ply --no-remesh -o out.ply
 }
 
+# The directed file zorvik-prep writes, read by the other programs as it is;
+# the activator weights declared before the diffusion weights are refused.
+cases_directed() {
+  group directed
+  cp "$scratch/prep/around.ply" . 2>/dev/null
+  sed '/^property list uchar float diffusion_weighting$/{h;d};/^property list uchar float activator_weighting$/G' \
+    around.ply >misordered.ply
+  rec grow zorvik-batch around.ply -n 600 -e around.pattern --direction around:0,0,1
+  rec check zorvik-batch around.ply --check -n 300
+  rec misordered zorvik-batch misordered.ply -n 10
+  rec shape zorvik-shape around.ply around.pattern -o around.3mf --emboss 0.03
+  rec sweep zorvik-sweep around.ply --vary Dg=0.05:0.05:1 -n 300 --size 40x40 -o sweep
+}
+
 cases_shape() {
   group shape tube.ply ascii.stl
   cp "$scratch/prep/t3k.ply" . 2>/dev/null
@@ -909,6 +923,8 @@ cases_window() {
   session import-stl-pick "wait $prompt" "answer 1" "click 207 125 1" "wait Stripe initiators set." \
     "key e" "wait Enter filename" "answer stl.pattern" "wait Done" "key q" -- ascii.stl
   session quads-ply "wait $prompt" "answer 0" "wait running" "key q" -- quads.ply
+  cp "$scratch/prep/around.ply" directed.ply 2>/dev/null
+  session directed "wait $prompt" "answer 0" "wait running" "key q" -- directed.ply
   session mesh-missing -- missing.ply
   session mesh-points -- points.obj
   session augmented-is-params -- torus.ply -p torus_nbs.ply
@@ -950,6 +966,7 @@ run_all() {
   cases_batch_import
   cases_prep
   cases_prep_import
+  cases_directed
   cases_shape
   cases_sweep
   if start_x; then
