@@ -62,17 +62,15 @@ sed_literal() { printf '%s' "$1" | sed 's/[][\.*^$|/]/\\&/g'; }
 
 # The rules every recorded text goes through: the record's own folders, whose
 # absolute paths differ from one record to the next (zorvik-sweep makes its
-# paths absolute and writes them into logs and pattern files; freeglut names
-# the program by its path).
+# paths absolute and writes them into its logs, settings and pattern files; a
+# command line may name zorvik-batch in the bin folder).
 write_path_rules() {
-  : >"$pathrules"
   # Longer paths first, so that a folder inside another is named as itself.
-  for pair in "$(realpath "$out")|@OUT@" "$out|@OUT@" "$(realpath "$bin")|@BIN@" "$bin|@BIN@"; do
-    printf '%s\n' "$pair"
-  done | awk -F'|' '{ print length($1) "|" $0 }' | sort -t'|' -k1,1nr -u | cut -d'|' -f2- |
-    while IFS='|' read -r path name; do
-      printf 's|%s|%s|g\n' "$(sed_literal "$path")" "$name" >>"$pathrules"
-    done
+  printf '%s\n' "$(realpath "$out")|@OUT@" "$out|@OUT@" "$(realpath "$bin")|@BIN@" "$bin|@BIN@" |
+    awk -F'|' '!seen[$0]++ { print length($1) "|" $0 }' | LC_ALL=C sort -t'|' -k1,1nr |
+    cut -d'|' -f2- | while IFS='|' read -r path name; do
+      printf 's|%s|%s|g\n' "$(sed_literal "$path")" "$name"
+    done >"$pathrules"
 }
 
 # Rules for what varies between identical runs, applied to standard output,
@@ -295,7 +293,7 @@ session() {
       session_window || { ok=0; break; }
       mark=$(stat -c %s "$tmp/stdout")
       xdo mousemove --window "$win" 125 125
-      # One key at a time: each is handled before the next is sent.
+      # A short pause after each key, as typing has.
       for k in $text; do xdo key "$k"; sleep 0.1; done ;;
     click)
       session_window || { ok=0; break; }
@@ -541,11 +539,12 @@ DAE
 # The command lines
 
 # group NAME FILE...: a folder of its own under the scratch folder, with
-# copies of the inputs it names, made current. A folder per program keeps one
-# program's change from showing as changes of another's commands.
+# copies of the inputs it names, made current. A folder per group keeps the
+# files one group's commands leave apart from the next group's.
 group() {
   local g=$1
   shift
+  echo "same-outputs: $g" >&2
   mkdir -p "$scratch/$g"
   for f in "$@"; do cp "$inputs/$f" "$scratch/$g/"; done
   cd "$scratch/$g" || exit 2
@@ -980,8 +979,18 @@ run_all() {
   echo "same-outputs: $count command lines recorded in $out in $((SECONDS - started)) s"
 }
 
+# show_diff A B NAME: the lines of A and B that differ, a missing file taken
+# as empty.
+show_diff() {
+  echo "-- $3"
+  [ -e "$1" ] || echo "   (none in A)"
+  [ -e "$2" ] || echo "   (none in B)"
+  diff -u --label "A/$3" --label "B/$3" "$( [ -e "$1" ] && echo "$1" || echo /dev/null)" \
+    "$( [ -e "$2" ] && echo "$2" || echo /dev/null)" | tail -n +3 | head -n 200
+}
+
 compare_records() {
-  local a=$1 b=$2 differ=0 name parts f
+  local a=$1 b=$2 differ=0 name parts f n
   for r in "$a" "$b"; do [ -d "$r/cases" ] || die "no record in $r"; done
   if ! cmp -s "$a/inputs.sha256" "$b/inputs.sha256"; then
     echo "== the inputs differ (the records were made by different versions of this script)"
@@ -995,29 +1004,25 @@ compare_records() {
       continue
     fi
     parts=""
-    for f in command status stdout stderr files; do
+    # session: what went wrong in a window session, when anything did.
+    for f in command status stdout stderr files session; do
+      [ -e "$a/cases/$name/$f" ] || [ -e "$b/cases/$name/$f" ] || continue
       cmp -s "$a/cases/$name/$f" "$b/cases/$name/$f" || parts="$parts $f"
     done
     [ -n "$parts" ] || continue
     differ=1
     echo "== $name: differs in$parts"
     sed 's/^/   /' "$a/cases/$name/command"
-    for f in $parts; do
-      echo "-- $f"
-      diff -u --label "A/$f" --label "B/$f" "$a/cases/$name/$f" "$b/cases/$name/$f" | tail -n +3
-    done
+    for f in $parts; do show_diff "$a/cases/$name/$f" "$b/cases/$name/$f" "$f"; done
     case $parts in *files*)
       # The text files that differ, line by line.
       (cd "$a/cases/$name" && find files.d -type f 2>/dev/null; cd "$b/cases/$name" && find files.d -type f 2>/dev/null) |
         LC_ALL=C sort -u | while read -r f; do
-          cmp -s "$a/cases/$name/$f" "$b/cases/$name/$f" && continue
-          echo "-- ${f#files.d/}"
-          diff -u --label "A/${f#files.d/}" --label "B/${f#files.d/}" \
-            "$a/cases/$name/$f" "$b/cases/$name/$f" 2>&1 | tail -n +3 | head -n 200
+          cmp -s "$a/cases/$name/$f" "$b/cases/$name/$f" ||
+            show_diff "$a/cases/$name/$f" "$b/cases/$name/$f" "${f#files.d/}"
         done ;;
     esac
   done
-  local n
   n=$(ls "$a/cases" | wc -l)
   if [ $differ = 0 ]; then
     echo "same-outputs: all $n command lines are the same"
