@@ -15,22 +15,6 @@ bool hasPlyMagic(const char *path) {
     return head[3] == '\n' || (head[3] == '\r' && n == 5 && head[4] == '\n');
 }
 
-bool readsAsPly(const char *path) {
-    if (hasPlyMagic(path)) return true;
-    const std::size_t n = std::strlen(path);
-    if (n >= 4) {
-        const char *e = path + n - 4;
-        if (e[0] == '.' && (e[1] | 0x20) == 'p' && (e[2] | 0x20) == 'l' && (e[3] | 0x20) == 'y')
-            return true;
-    }
-    std::FILE *f = std::fopen(path, "rb");
-    if (f == nullptr) return true;
-    char byte;
-    const bool readable = std::fread(&byte, 1, 1, f) == 1 || !std::ferror(f);
-    std::fclose(f);
-    return !readable;
-}
-
 namespace {
 
 bool endsInPly(const std::string &path) {
@@ -40,6 +24,21 @@ bool endsInPly(const std::string &path) {
 }
 
 }  // namespace
+
+std::string plyNameFault(const char *path) {
+    if (!endsInPly(path) || hasPlyMagic(path)) return std::string();
+    return std::string(path) + " is not a PLY file (it does not start with \"ply\")";
+}
+
+bool readsAsPly(const char *path) {
+    if (hasPlyMagic(path) || endsInPly(path)) return true;
+    std::FILE *f = std::fopen(path, "rb");
+    if (f == nullptr) return true;
+    char byte;
+    const bool readable = std::fread(&byte, 1, 1, f) == 1 || !std::ferror(f);
+    std::fclose(f);
+    return !readable;
+}
 
 std::string derivedName(const std::string &input, DerivedFile kind) {
     if (kind == DerivedFile::Augmented)

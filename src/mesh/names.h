@@ -16,6 +16,13 @@ bool hasPlyMagic(const char *path);
 // Every other file is imported.
 bool readsAsPly(const char *path);
 
+// What is wrong with a file named as PLY (a name ending in ".ply", any case)
+// whose content does not start with the PLY magic: "<path> is not a PLY file
+// (it does not start with "ply")", no full stop. Empty for any other file.
+// The tools refuse such a file rather than guess another format for it; the
+// reader refuses it in its own words.
+std::string plyNameFault(const char *path);
+
 // The files derived from an input mesh.
 enum class DerivedFile {
     Augmented,  // the augmented file of any mesh: a path ending in ".ply" (any case)

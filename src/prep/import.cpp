@@ -9,6 +9,7 @@
 #include <new>
 
 #include "mesh/names.h"
+#include "mesh/names.h"
 #include "prep/import_parts.h"
 
 using namespace prepimport;
@@ -34,6 +35,13 @@ bool importInto(const char *path, Surface &out, ImportReport &report, std::strin
     } else {
         error = fileLine(path, std::string("it cannot be opened (") +
                                    (errno != 0 ? std::strerror(errno) : "unknown reason") + ")");
+        return false;
+    }
+
+    // A file named as PLY is read as PLY or refused, never guessed at by
+    // another reader: the stripe programs read it so too.
+    if (std::string fault = plyNameFault(path); !fault.empty()) {
+        error = fault;
         return false;
     }
 

@@ -22,10 +22,6 @@ struct ImportReport {
     long pointsAfter = 0;       // distinct positions the triangles use, after welding
 };
 
-// Whether the file at `path` starts with the PLY magic: "ply" and a line end.
-// False when it cannot be read.
-bool hasPlyMagic(const char *path);
-
 // Reads the mesh file at `path` into `out` (replacing its contents) and fills
 // `report`. The format is told by content: a file that starts with "ply" and a
 // line end is PLY, whatever its name; anything else goes to assimp, which picks

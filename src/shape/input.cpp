@@ -25,10 +25,7 @@ bool readShapeMesh(const char *path, Surface &out, std::string &format, std::str
         return false;
     }
     const bool ply = readsAsPly(path);
-    if (ply && !hasPlyMagic(path)) {
-        error = std::string(path) + " is not a PLY file (it does not start with \"ply\")";
-        return false;
-    }
+    if (error = plyNameFault(path); !error.empty()) return false;
     ImportReport report;
     if (!importSurface(path, out, report, error)) return false;
     format = report.format;

@@ -218,10 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
                     ": it cannot be read as a mesh: assimp's reader broke down on it (",
                 true},
         // assimp loops for ever on it: stopped after 10 s.
-        Refusal{"HangsAssimp", fixture("hangs_assimp.ply"),
-                "Error in " + fixture("hangs_assimp.ply") +
+        Refusal{"HangsAssimp", fixture("hangs_assimp.txt"),
+                "Error in " + fixture("hangs_assimp.txt") +
                     ": it cannot be read as a mesh: assimp's reader was still at it after 10 s and "
                     "was stopped.",
+                false},
+        // The same bytes named as PLY: refused as not PLY, as the stripe
+        // programs' reader refuses it, and no other reader guesses at it.
+        Refusal{"NamedPlyIsNot", fixture("hangs_assimp.ply"),
+                fixture("hangs_assimp.ply") + " is not a PLY file (it does not start with \"ply\").",
                 false},
         // The reader's memory is limited, so the allocation for the points
         // it announces fails (under AddressSanitizer, which cannot have that
