@@ -144,9 +144,8 @@ double directedShare(const Surface &s, const CellDirections &dirs) {
     for (std::size_t i = 0; i < s.triangles.size(); ++i) {
         const auto &c = s.triangles[i];
         const auto &p = s.points;
-        const double a = std::sqrt(norm2(triangleNormal(p[static_cast<std::size_t>(c[0])],
-                                                        p[static_cast<std::size_t>(c[1])],
-                                                        p[static_cast<std::size_t>(c[2])])));
+        const double a = twiceArea(p[static_cast<std::size_t>(c[0])], p[static_cast<std::size_t>(c[1])],
+                                   p[static_cast<std::size_t>(c[2])]);
         area += a;
         directed += a * dirs.strength[i];
     }

@@ -10,6 +10,7 @@
 #include "bridge/held.h"
 #include "mesh/store.h"
 #include "rd/rd.h"
+#include "surface/geometry.h"
 #include "surface/vec3.h"
 
 namespace {
@@ -35,21 +36,20 @@ AlignmentFigures measureAlignment(const std::vector<std::array<double, 3>> &dir,
     std::vector<V> normal(n, V{0, 0, 0});
     for (std::size_t i = 0; i < n; ++i) {
         const int *c = faces[i];
-        const V a = cross(minus(at(c[1]), at(c[0])), minus(at(c[2]), at(c[0])));
-        twice[i] = std::sqrt(dot(a, a));
-        if (twice[i] > 0) normal[i] = {a[0] / twice[i], a[1] / twice[i], a[2] / twice[i]};
+        const V a = triangleNormal(at(c[0]), at(c[1]), at(c[2]));
+        twice[i] = norm(a);
+        if (twice[i] > 0) normal[i] = divide(a, twice[i]);
     }
     // The levels at the corners: the area-weighted mean of the cells around.
-    std::vector<double> sum(static_cast<std::size_t>(std::max(nvertices, 0)), 0),
-        weight(sum.size(), 0);
+    std::vector<std::array<int, 3>> corners(n);
+    std::vector<double> levels(n), weights(n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (held[i] || !std::isfinite(activator[i])) continue;
-        for (int k = 0; k < 3; ++k) {
-            const auto v = static_cast<std::size_t>(faces[i][k]);
-            sum[v] += twice[i] * activator[i];
-            weight[v] += twice[i];
-        }
+        corners[i] = {faces[i][0], faces[i][1], faces[i][2]};
+        levels[i] = activator[i];
+        weights[i] = held[i] || !std::isfinite(activator[i]) ? 0 : twice[i];
     }
+    const CornerAverages corner =
+        cornerAverages(static_cast<std::size_t>(std::max(nvertices, 0)), corners, levels, weights);
 
     const double tolerance = std::sin(kAlignedDegrees * M_PI / 180);
     double total = 0, aligned = 0, directedArea = 0, area = 0;
@@ -64,18 +64,14 @@ AlignmentFigures measureAlignment(const std::vector<std::array<double, 3>> &dir,
         double level[3];
         for (int k = 0; k < 3; ++k) {
             const auto v = static_cast<std::size_t>(c[k]);
-            known = known && weight[v] > 0;
-            level[k] = known ? sum[v] / weight[v] : 0;
+            known = known && corner.known[v];
+            level[k] = known ? corner.value[v] : 0;
         }
         if (!known) continue;
         // The gradient of the levels, linear over the cell: each corner's level
         // times the opposite edge turned a right angle in the cell's plane.
-        V g{0, 0, 0};
-        for (int k = 0; k < 3; ++k) {
-            const V e = cross(normal[i], minus(at(c[(k + 2) % 3]), at(c[(k + 1) % 3])));
-            for (int d = 0; d < 3; ++d) g[static_cast<std::size_t>(d)] += level[k] * e[static_cast<std::size_t>(d)];
-        }
-        const double size = std::sqrt(dot(g, g)) / twice[i];
+        const V g = gradientTimesTwiceArea(normal[i], at(c[0]), at(c[1]), at(c[2]), level);
+        const double size = norm(g) / twice[i];
         if (!(size > 0) || !std::isfinite(size)) continue;
         // The slope runs across the stripes when it is nearly square to the
         // direction they should run in.

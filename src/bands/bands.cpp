@@ -38,7 +38,7 @@ double distance(int a, int b) { return ::distance(at(a), at(b)); }
 
 double cellArea(int i) {
     const int *c = faces[i];
-    return std::sqrt(norm2(triangleNormal(at(c[0]), at(c[1]), at(c[2])))) / 2;
+    return twiceArea(at(c[0]), at(c[1]), at(c[2])) / 2;
 }
 
 // Length of the edge cells i and j share; 0 when they do not share two corners

@@ -56,7 +56,7 @@ double octantSpread(const BandFigures &f) {
     for (int i = 0; i < nfaces; ++i) {
         const int o = octant(i);
         const int *c = faces[i];
-        area[o] += std::sqrt(norm2(triangleNormal(at(c[0]), at(c[1]), at(c[2])))) / 2;
+        area[o] += twiceArea(at(c[0]), at(c[1]), at(c[2])) / 2;
         const bool light = activator[i] > f.threshold;
         for (int k = 0; k < 3; ++k) {
             const int j = neighbours[i][k];

@@ -10,11 +10,6 @@
 namespace {
 
 Vec3 point(int v) { return {vertices[v][0], vertices[v][1], vertices[v][2]}; }
-double norm(const Vec3 &a) { return std::sqrt(norm2(a)); }
-Vec3 unit(const Vec3 &a) {
-    const double n = norm(a);
-    return n > 0 ? Vec3{a[0] / n, a[1] / n, a[2] / n} : Vec3{0, 0, 0};
-}
 
 // The edge of cell i behind each neighbour slot: the corners it shares with
 // the cell in the slot; self slots (open edges) take the edges no other slot
@@ -59,7 +54,7 @@ void directWeights(const std::vector<std::array<double, 3>> &dir,
     for (int i = 0; i < nfaces; ++i) {
         const int *c = faces[i];
         const Vec3 p0 = point(c[0]), p1 = point(c[1]), p2 = point(c[2]);
-        const Vec3 normal = unit(cross(minus(p1, p0), minus(p2, p0)));
+        const Vec3 normal = unitByDivision(triangleNormal(p0, p1, p2));
         const auto at = static_cast<std::size_t>(i);
         const double held = at < strength.size() ? strength[at] : 0;
         const double ratio = std::exp(logRatio * held);
@@ -71,7 +66,7 @@ void directWeights(const std::vector<std::array<double, 3>> &dir,
             const Vec3 e = minus(point(edge[s][1]), point(edge[s][0]));
             // The normal to the edge in the cell's plane: the way material
             // crosses it.
-            const Vec3 across = unit(cross(normal, e));
+            const Vec3 across = unitByDivision(cross(normal, e));
             const double cosine = dot(across, d);
             const double factor = ratio * cosine * cosine + (1 - cosine * cosine);
             w[s] = norm(e) * factor;

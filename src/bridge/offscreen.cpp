@@ -311,8 +311,7 @@ FittedCamera fitCamera(const PictureView &view, int w, int h, Each each) {
         d[k] = std::cos(elevation) * (std::cos(turn) * front[k] + std::sin(turn) * right[k]) +
                std::sin(elevation) * upAxis[k];
     r = cross(upAxis, d);
-    const double rn = std::sqrt(norm2(r));
-    for (double &c : r) c /= rn;
+    r = divide(r, norm(r));
     u = cross(d, r);
 
     const double ty = std::tan(kAutoFieldOfView * pi / 360) * (1 - 2 * kAutoMargin);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "surface/geometry.h"
+#include "surface/vec3.h"
 #include "version.h"
 
 namespace {
@@ -56,19 +58,13 @@ void gltfParts(const Scene &scene, const std::string &binName, std::string &json
         const std::size_t n = c.points.size();
 
         // Smooth normals: every point's triangles' normals, weighted by area.
-        std::vector<std::array<double, 3>> normal(n, {0, 0, 0});
-        for (const auto &t : c.triangles) {
-            const auto &p = c.points[static_cast<std::size_t>(t[0])];
-            const auto &q = c.points[static_cast<std::size_t>(t[1])];
-            const auto &r = c.points[static_cast<std::size_t>(t[2])];
-            const double u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-            const double v[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
-            const double x[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                                 u[0] * v[1] - u[1] * v[0]};
-            for (int k = 0; k < 3; ++k)
-                for (int a = 0; a < 3; ++a)
-                    normal[static_cast<std::size_t>(t[static_cast<std::size_t>(k)])][static_cast<std::size_t>(a)] += x[a];
-        }
+        std::vector<Vec3> cellNormal;
+        cellNormal.reserve(c.triangles.size());
+        for (const auto &t : c.triangles)
+            cellNormal.push_back(triangleNormal(c.points[static_cast<std::size_t>(t[0])],
+                                                c.points[static_cast<std::size_t>(t[1])],
+                                                c.points[static_cast<std::size_t>(t[2])]));
+        std::vector<Vec3> normal = vertexNormalSums(c.points, c.triangles, cellNormal, NormalWeight::one);
         float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
         const std::size_t positions = bin.size();
         for (const auto &p : c.points)
@@ -80,11 +76,8 @@ void gltfParts(const Scene &scene, const std::string &binName, std::string &json
             }
         const std::size_t normals = bin.size();
         for (auto &m : normal) {
-            const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-            if (len > 0 && std::isfinite(len))
-                for (double &x : m) x /= len;
-            else
-                m = {0, 0, 1};
+            const double len = norm(m);
+            m = len > 0 && std::isfinite(len) ? divide(m, len) : Vec3{0, 0, 1};
             for (double x : m) putF32(bin, x);
         }
         view(positions, normals - positions, 34962);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "surface/vec3.h"
+
 namespace {
 
 void putFloat(std::string &out, double v) {
@@ -30,13 +32,7 @@ std::string stlBytes(const Scene &scene) {
             const auto &p = s.points[static_cast<std::size_t>(t[0])];
             const auto &q = s.points[static_cast<std::size_t>(t[1])];
             const auto &r = s.points[static_cast<std::size_t>(t[2])];
-            const double u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-            const double v[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
-            double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                           u[0] * v[1] - u[1] * v[0]};
-            const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            for (double &x : n) x = len > 0 ? x / len : 0;
-            for (double x : n) putFloat(out, x);
+            for (double x : unitByDivision(triangleNormal(p, q, r))) putFloat(out, x);
             for (const auto *corner : {&p, &q, &r})
                 for (int k = 0; k < 3; ++k) putFloat(out, (*corner)[static_cast<std::size_t>(k)]);
             out.append(2, '\0');

@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "prep/direction_geometry.h"
+#include "surface/edges.h"
+#include "surface/geometry.h"
 
 using namespace dirgeo;
 
@@ -176,10 +178,6 @@ Cells cellsOf(const Surface &s) {
     c.centroid.assign(n, Vec3{0, 0, 0});
     c.area.assign(n, 0);
     c.across.assign(n, {-1, -1, -1});
-    // Edges as (low point, high point, cell, side), sorted so the two cells
-    // of an edge meet; an edge of three or more cells joins none of them.
-    std::vector<std::array<long, 4>> sides;
-    sides.reserve(3 * n);
     double edges = 0, edgeSum = 0;
     bool any = false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -187,13 +185,12 @@ Cells cellsOf(const Surface &s) {
         const Vec3 &a = s.points[static_cast<std::size_t>(t[0])];
         const Vec3 &b = s.points[static_cast<std::size_t>(t[1])];
         const Vec3 &d = s.points[static_cast<std::size_t>(t[2])];
-        const Vec3 twice = cross(minus(b, a), minus(d, a));
+        const Vec3 twice = triangleNormal(a, b, d);
         c.area[i] = norm(twice) / 2;
         c.normal[i] = unit(twice);
         c.centroid[i] = scale(add(add(a, b), d), 1.0 / 3);
         for (int k = 0; k < 3; ++k) {
             const int p = t[static_cast<std::size_t>(k)], q = t[static_cast<std::size_t>((k + 1) % 3)];
-            sides.push_back({std::min(p, q), std::max(p, q), static_cast<long>(i), k});
             edgeSum += norm(minus(s.points[static_cast<std::size_t>(p)], s.points[static_cast<std::size_t>(q)]));
             edges += 1;
             for (int m = 0; m < 3; ++m) {
@@ -205,28 +202,17 @@ Cells cellsOf(const Surface &s) {
         }
     }
     c.meanEdge = edges > 0 ? edgeSum / edges : 0;
-    std::sort(sides.begin(), sides.end());
-    for (std::size_t a = 0; a < sides.size();) {
-        std::size_t b = a + 1;
-        while (b < sides.size() && sides[b][0] == sides[a][0] && sides[b][1] == sides[a][1]) ++b;
-        if (b - a == 2) {
-            c.across[static_cast<std::size_t>(sides[a][2])][static_cast<std::size_t>(sides[a][3])] =
-                static_cast<int>(sides[a + 1][2]);
-            c.across[static_cast<std::size_t>(sides[a + 1][2])][static_cast<std::size_t>(sides[a + 1][3])] =
-                static_cast<int>(sides[a][2]);
-        }
-        a = b;
-    }
+    // The cells across each side; an edge of three or more cells joins none
+    // of them.
+    const EdgeTable table = edgeTable(s.triangles);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k)
+            c.across[i][static_cast<std::size_t>(k)] = table.across(static_cast<int>(i), k);
     return c;
 }
 
 std::vector<Vec3> vertexNormals(const Surface &s, const Cells &c) {
-    std::vector<Vec3> n(s.points.size(), Vec3{0, 0, 0});
-    for (std::size_t i = 0; i < s.triangles.size(); ++i)
-        for (int v : s.triangles[i]) {
-            auto &m = n[static_cast<std::size_t>(v)];
-            m = add(m, scale(c.normal[i], c.area[i]));
-        }
+    std::vector<Vec3> n = vertexNormalSums(s.points, s.triangles, c.normal, NormalWeight::area, c.area);
     for (auto &m : n) m = unit(m);
     return n;
 }
@@ -361,13 +347,11 @@ std::vector<Sym3> fromTensors(const Surface &s, const Cells &c, const DirectionC
         // The gradient of the distance, linear over the cell: the sum of
         // each corner's value times the normal turned onto the opposite edge,
         // over twice the area.
-        Vec3 gradient{0, 0, 0};
-        for (int k = 0; k < 3; ++k) {
-            const Vec3 &p = s.points[static_cast<std::size_t>(tri[static_cast<std::size_t>((k + 1) % 3)])];
-            const Vec3 &q = s.points[static_cast<std::size_t>(tri[static_cast<std::size_t>((k + 2) % 3)])];
-            gradient = add(gradient, scale(cross(c.normal[i], minus(q, p)), d[k]));
-        }
-        gradient = scale(gradient, 1 / (2 * c.area[i]));
+        const Vec3 gradient =
+            scale(gradientTimesTwiceArea(c.normal[i], s.points[static_cast<std::size_t>(tri[0])],
+                                         s.points[static_cast<std::size_t>(tri[1])],
+                                         s.points[static_cast<std::size_t>(tri[2])], d),
+                  1 / (2 * c.area[i]));
         if (!(norm(gradient) > 0)) continue;
         // Rings run across the distance's gradient.
         const Vec3 ring = unit(cross(c.normal[i], gradient));

@@ -1,5 +1,5 @@
-// Small vector and tensor helpers shared by the direction files (internal to
-// src/prep).
+// The tensor helpers and cell geometry shared by the direction files
+// (internal to src/prep); vector arithmetic is surface/vec3.h's.
 #ifndef ZORVIK_PREP_DIRECTION_GEOMETRY_H
 #define ZORVIK_PREP_DIRECTION_GEOMETRY_H
 
@@ -8,20 +8,9 @@
 #include <vector>
 
 #include "prep/direction.h"
+#include "surface/vec3.h"
 
 namespace dirgeo {
-
-// Beside surface/vec3.h's minus, cross, dot, norm2 and triangleNormal.
-inline Vec3 add(const Vec3 &a, const Vec3 &b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-inline Vec3 scale(const Vec3 &a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-inline double norm(const Vec3 &a) { return std::sqrt(norm2(a)); }
-// `a` scaled to length 1, or the zero vector when it has no length.
-inline Vec3 unit(const Vec3 &a) {
-    const double n = norm(a);
-    return n > 0 ? scale(a, 1 / n) : Vec3{0, 0, 0};
-}
-// The part of `a` in the plane whose unit normal is `n`.
-inline Vec3 inPlane(const Vec3 &a, const Vec3 &n) { return minus(a, scale(n, dot(a, n))); }
 
 // 0 below 0, 1 above 1, 3x^2 - 2x^3 between: a ramp with no kink at its ends.
 inline double smoothstep(double x) {

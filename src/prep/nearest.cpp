@@ -4,16 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "surface/vec3.h"
+
 namespace {
 
 using Point = NearestOnSurface::Point;
 
-Point minus(const Point &a, const Point &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-double dot(const Point &a, const Point &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double squaredDistance(const Point &a, const Point &b) { return dot(minus(a, b), minus(a, b)); }
-Point along(const Point &a, const Point &d, double t) {
-    return {a[0] + t * d[0], a[1] + t * d[1], a[2] + t * d[2]};
-}
 
 // The point of triangle a b c nearest to p, by the region of the triangle's
 // plane that p falls in (a corner's, a side's, the inside).
@@ -37,7 +33,7 @@ Point nearestOnTriangle(const Point &p, const Point &a, const Point &b, const Po
     const double sum = va + vb + vc;
     if (!(sum > 0)) return a;  // no area: one of the cases above holds but for rounding
     const double v = vb / sum, w = vc / sum;
-    return {a[0] + ab[0] * v + ac[0] * w, a[1] + ab[1] * v + ac[1] * w, a[2] + ab[2] * v + ac[2] * w};
+    return along(along(a, ab, v), ac, w);
 }
 
 // The squared distance from p to the box [low, high] (0 inside).
@@ -55,18 +51,8 @@ constexpr int kLeafPieces = 4;
 
 }  // namespace
 
-NearestOnSurface::NearestOnSurface(const Surface &s, double longest) : surface_(&s) {
-    firstAround_.assign(s.points.size() + 1, 0);
-    for (const auto &t : s.triangles)
-        for (int v : t) ++firstAround_[static_cast<std::size_t>(v) + 1];
-    for (std::size_t v = 0; v < s.points.size(); ++v) firstAround_[v + 1] += firstAround_[v];
-    around_.resize(3 * s.triangles.size());
-    {
-        std::vector<int> fill(firstAround_.begin(), firstAround_.end() - 1);
-        for (std::size_t t = 0; t < s.triangles.size(); ++t)
-            for (int v : s.triangles[t])
-                around_[static_cast<std::size_t>(fill[static_cast<std::size_t>(v)]++)] = static_cast<int>(t);
-    }
+NearestOnSurface::NearestOnSurface(const Surface &s, double longest)
+    : surface_(&s), around_(fansOf(s.points.size(), s.triangles)) {
 
     const double most = longest > 0 ? longest * longest : 0;
     std::vector<Piece> stack;
@@ -199,9 +185,9 @@ NearestOnSurface::Hit NearestOnSurface::nearestFrom(const Point &p, const Hit &n
     for (int step = 0; step < 64; ++step) {
         const std::size_t from = best.triangle;
         for (int v : s.triangles[from])
-            for (int i = firstAround_[static_cast<std::size_t>(v)];
-                 i < firstAround_[static_cast<std::size_t>(v) + 1]; ++i) {
-                const auto t = static_cast<std::size_t>(around_[static_cast<std::size_t>(i)]);
+            for (int i = around_.start[static_cast<std::size_t>(v)];
+                 i < around_.start[static_cast<std::size_t>(v) + 1]; ++i) {
+                const auto t = static_cast<std::size_t>(around_.cells[static_cast<std::size_t>(i)]);
                 if (t == from) continue;
                 const Point q = nearestOn(t);
                 const double d = squaredDistance(p, q);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "surface/edges.h"
 #include "surface/surface.h"
 
 class NearestOnSurface {
@@ -53,7 +54,7 @@ private:
     void build(int node, int begin, int end);
 
     const Surface *surface_;
-    std::vector<int> firstAround_, around_;  // the triangles around each point
+    Fans around_;  // the triangles around each point
     std::vector<Piece> pieces_;
     std::vector<Node> nodes_;
 };

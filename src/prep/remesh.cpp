@@ -11,6 +11,7 @@
 #include "prep/cgal_mesh.h"
 #include "prep/remesh_part.h"
 #include "prep/thin.h"
+#include "surface/edges.h"
 
 namespace {
 
@@ -27,17 +28,11 @@ constexpr double kThinAbove = 8;
 // with its own points in their order, the largest first (in the order of
 // their first triangles among parts of one size).
 std::vector<Surface> parts(const Surface &s) {
-    std::vector<int> parent(s.points.size());
-    for (std::size_t v = 0; v < parent.size(); ++v) parent[v] = static_cast<int>(v);
-    for (const auto &t : s.triangles)
-        for (int k = 1; k < 3; ++k) {
-            const int a = componentRoot(parent, t[0]), b = componentRoot(parent, t[k]);
-            if (a != b) parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
-        }
+    const std::vector<int> root = pointComponents(s.points.size(), s.triangles);
     std::vector<int> partOfRoot(s.points.size(), -1), local(s.points.size(), -1);
     std::vector<Surface> out;
     for (const auto &t : s.triangles) {
-        int &p = partOfRoot[static_cast<std::size_t>(componentRoot(parent, t[0]))];
+        int &p = partOfRoot[static_cast<std::size_t>(root[static_cast<std::size_t>(t[0])])];
         if (p < 0) {
             p = static_cast<int>(out.size());
             out.emplace_back();

@@ -8,6 +8,7 @@
 #include <CGAL/boost/graph/Euler_operations.h>
 
 #include "prep/remesh_part.h"
+#include "surface/geometry.h"
 
 namespace PMP = CGAL::Polygon_mesh_processing;
 
@@ -29,16 +30,11 @@ constexpr double kMostFlipTurn = 10;
 // ... in at most this many sweeps.
 constexpr int kFlipSweeps = 4;
 
-// The smallest angle of the triangle a, b, c, in radians.
+// The smallest angle of the triangle a, b, c, in radians: the kernel's,
+// whose arithmetic is CGAL's vector arithmetic on the same doubles.
 double smallestAngle(const Point3 &a, const Point3 &b, const Point3 &c) {
-    double least = M_PI;
-    const Point3 *corner[3] = {&a, &b, &c};
-    for (int k = 0; k < 3; ++k) {
-        const Point3 &p = *corner[k], &q = *corner[(k + 1) % 3], &r = *corner[(k + 2) % 3];
-        const Kernel::Vector_3 u = q - p, v = r - p;
-        least = std::min(least, std::atan2(std::sqrt(CGAL::cross_product(u, v).squared_length()), u * v));
-    }
-    return least;
+    auto at = [](const Point3 &p) { return Vec3{p.x(), p.y(), p.z()}; };
+    return smallestCornerAngle(at(a), at(b), at(c));
 }
 
 }  // namespace

@@ -60,8 +60,7 @@ Surface splitLongEdges(const Surface &in, double longer, double piece, std::vect
             cuts[edgeKey(a, b)] = {static_cast<int>(out.points.size()), pieces - 1};
             for (int i = 1; i < pieces; ++i) {
                 const double s = static_cast<double>(i) / pieces;
-                out.points.push_back({from[0] + s * (to[0] - from[0]), from[1] + s * (to[1] - from[1]),
-                                      from[2] + s * (to[2] - from[2])});
+                out.points.push_back(along(from, minus(to, from), s));
                 on.push_back({std::min(a, b), std::max(a, b)});
             }
         }
@@ -85,7 +84,7 @@ Surface splitLongEdges(const Surface &in, double longer, double piece, std::vect
     const auto at = [&](int i) -> const Point & { return out.points[static_cast<std::size_t>(i)]; };
 
     const auto narrow = [&](const std::array<int, 3> &t, int k) {
-        return std::sqrt(norm2(triangleNormal(at(t[0]), at(t[1]), at(t[2])))) <
+        return twiceArea(at(t[0]), at(t[1]), at(t[2])) <
                piece * distance(at(t[static_cast<std::size_t>(k)]), at(t[static_cast<std::size_t>((k + 1) % 3)]));
     };
 

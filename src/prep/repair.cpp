@@ -156,7 +156,7 @@ bool repairSurface(Surface &s, const RepairOptions &o, RepairCounts &counts, std
         const Point a = minus(s.points[static_cast<std::size_t>(kept[t][0])], centre);
         const Point b = minus(s.points[static_cast<std::size_t>(kept[t][1])], centre);
         const Point c = minus(s.points[static_cast<std::size_t>(kept[t][2])], centre);
-        const double area = std::sqrt(norm2(cross(minus(b, a), minus(c, a)))) / 2;
+        const double area = twiceArea(a, b, c) / 2;
         const auto n = cross(b, c);
         p.area += area;
         total += area;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "prep/nearest.h"
+#include "surface/vec3.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ namespace {
 // search only, into pieces no longer than this share of the diagonal.
 constexpr double kLongestPieceShare = 0.04;
 
-struct Side {
+// The distances one way, from the triangles of one surface to the other.
+struct OneWay {
     double largest = 0, weighted = 0, area = 0;
 };
 
@@ -30,8 +32,8 @@ struct Queries {
     std::size_t begin, end;
 };
 
-Side run(const Queries &q) {
-    Side side;
+OneWay run(const Queries &q) {
+    OneWay side;
     if (!q.centres) {
         for (std::size_t i = q.begin; i < q.end; ++i) {
             const auto &p = q.from->points[static_cast<std::size_t>((*q.points)[i])];
@@ -47,10 +49,7 @@ Side run(const Queries &q) {
         const NearestOnSurface::Point centre{(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3,
                                              (a[2] + b[2] + c[2]) / 3};
         const double d = std::sqrt(q.to->nearest(centre).squared);
-        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-        const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-        const double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+        const double area = twiceArea(a, b, c) / 2;
         side.largest = std::max(side.largest, d);
         side.weighted += d * area;
         side.area += area;
@@ -92,7 +91,7 @@ ShapeError shapeError(const Surface &a, const Surface &b) {
         for (std::size_t i = 0; i < from->triangles.size(); i += kRun)
             queries.push_back({from, points, to, true, i, std::min(from->triangles.size(), i + kRun)});
     }
-    std::vector<Side> sides(queries.size());
+    std::vector<OneWay> sides(queries.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t q; (q = next++) < queries.size();) sides[q] = run(queries[q]);
@@ -104,9 +103,9 @@ ShapeError shapeError(const Surface &a, const Surface &b) {
         work();
     }
 
-    Side ab, ba;
+    OneWay ab, ba;
     for (std::size_t q = 0; q < queries.size(); ++q) {
-        Side &side = queries[q].from == &a ? ab : ba;
+        OneWay &side = queries[q].from == &a ? ab : ba;
         side.largest = std::max(side.largest, sides[q].largest);
         side.weighted += sides[q].weighted;
         side.area += sides[q].area;

@@ -97,13 +97,12 @@ struct Thinner {
             if (!e.border) {
                 for (int v : {e.a, e.b})
                     if (group[static_cast<std::size_t>(v)] < 0) group[static_cast<std::size_t>(v)] = v;
-                const int ra = root(e.a), rb = root(e.b);
-                if (ra != rb) group[static_cast<std::size_t>(std::max(ra, rb))] = std::min(ra, rb);
+                joinComponents(group, e.a, e.b);
             }
         std::vector<double> runLength(points.size(), 0);
         const auto length = [&](const Edge &e) {
             const Point d = minus(points[static_cast<std::size_t>(e.a)], points[static_cast<std::size_t>(e.b)]);
-            return std::sqrt(dot(d, d));
+            return norm(d);
         };
         for (const Edge &e : features)
             if (!e.border) runLength[static_cast<std::size_t>(root(e.a))] += length(e);

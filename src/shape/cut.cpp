@@ -9,6 +9,8 @@
 
 #include "bands/bands.h"
 #include "shape/shape.h"
+#include "surface/edges.h"
+#include "surface/geometry.h"
 #include "surface/vec3.h"
 
 namespace {
@@ -22,7 +24,7 @@ double since(Clock::time_point t) {
 }
 
 double triangleArea(const Point &a, const Point &b, const Point &c) {
-    return std::sqrt(norm2(triangleNormal(a, b, c))) / 2;
+    return twiceArea(a, b, c) / 2;
 }
 
 // A surface with a value at every point: the field being refined.
@@ -32,48 +34,8 @@ struct Field {
     std::vector<Corners> triangles;
 };
 
-// The edges of a triangle list: side k of triangle t (corners k and k+1) is
-// edge side[3t+k]; an edge knows its corners, its first two triangles and how
-// many triangles it has.
-struct Edges {
-    std::vector<int> side;
-    std::vector<std::array<int, 2>> ends;
-    std::vector<std::array<int, 2>> tris;
-    std::vector<int> count;
-};
-
-Edges findEdges(const std::vector<Corners> &triangles) {
-    Edges e;
-    const std::size_t n = triangles.size();
-    std::vector<std::pair<std::uint64_t, int>> half(3 * n);
-    for (std::size_t t = 0; t < n; ++t)
-        for (int k = 0; k < 3; ++k) {
-            const auto a = static_cast<std::uint32_t>(triangles[t][static_cast<std::size_t>(k)]);
-            const auto b = static_cast<std::uint32_t>(triangles[t][static_cast<std::size_t>((k + 1) % 3)]);
-            const std::uint64_t key = (static_cast<std::uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
-            half[3 * t + static_cast<std::size_t>(k)] = {key, static_cast<int>(3 * t) + k};
-        }
-    std::sort(half.begin(), half.end());
-    e.side.assign(3 * n, -1);
-    for (std::size_t i = 0; i < half.size(); ++i) {
-        if (i == 0 || half[i].first != half[i - 1].first) {
-            e.ends.push_back({static_cast<int>(half[i].first >> 32),
-                              static_cast<int>(half[i].first & 0xffffffffu)});
-            e.tris.push_back({-1, -1});
-            e.count.push_back(0);
-        }
-        const int id = static_cast<int>(e.ends.size()) - 1;
-        const int t = half[i].second / 3;
-        e.side[static_cast<std::size_t>(half[i].second)] = id;
-        int &c = e.count[static_cast<std::size_t>(id)];
-        if (c < 2) e.tris[static_cast<std::size_t>(id)][static_cast<std::size_t>(c)] = t;
-        ++c;
-    }
-    return e;
-}
-
 // The corner of triangle t that is not on edge `edge`.
-int opposite(const Field &f, const Edges &e, int t, int edge) {
+int opposite(const Field &f, const EdgeTable &e, int t, int edge) {
     for (int k = 0; k < 3; ++k)
         if (e.side[static_cast<std::size_t>(3 * t + k)] == edge)
             return f.triangles[static_cast<std::size_t>(t)][static_cast<std::size_t>((k + 2) % 3)];
@@ -163,7 +125,7 @@ double loopBeta(int n) {
 
 // One round of refinement near the iso-line at `level`.
 void refine(Field &f, double level) {
-    const Edges e = findEdges(f.triangles);
+    const EdgeTable e = edgeTable(f.triangles);
     const std::size_t nt = f.triangles.size(), ne = e.ends.size();
     std::vector<char> red(nt, 0), split(ne, 0);
     for (std::size_t t = 0; t < nt; ++t) red[t] = crosses(f, f.triangles[t], level);
@@ -180,7 +142,7 @@ void refine(Field &f, double level) {
             if (split[static_cast<std::size_t>(id)]) continue;
             split[static_cast<std::size_t>(id)] = 1;
             for (int j = 0; j < std::min(2, e.count[static_cast<std::size_t>(id)]); ++j) {
-                const int u = e.tris[static_cast<std::size_t>(id)][static_cast<std::size_t>(j)];
+                const int u = e.cells[static_cast<std::size_t>(id)][static_cast<std::size_t>(j)];
                 if (red[static_cast<std::size_t>(u)]) continue;
                 int splits = 0;
                 for (int m = 0; m < 3; ++m)
@@ -202,8 +164,8 @@ void refine(Field &f, double level) {
         const Point &p = f.points[static_cast<std::size_t>(a)], &q = f.points[static_cast<std::size_t>(b)];
         double v = (old[static_cast<std::size_t>(a)] + old[static_cast<std::size_t>(b)]) / 2;
         if (e.count[id] == 2) {
-            const int c = opposite(f, e, e.tris[id][0], static_cast<int>(id));
-            const int d = opposite(f, e, e.tris[id][1], static_cast<int>(id));
+            const int c = opposite(f, e, e.cells[id][0], static_cast<int>(id));
+            const int d = opposite(f, e, e.cells[id][1], static_cast<int>(id));
             if (c >= 0 && d >= 0)
                 v = 3.0 / 8 * (old[static_cast<std::size_t>(a)] + old[static_cast<std::size_t>(b)]) +
                     1.0 / 8 * (old[static_cast<std::size_t>(c)] + old[static_cast<std::size_t>(d)]);
@@ -336,7 +298,7 @@ constexpr double kMostSnapTurn = 10;
 // by more than kMostSnapTurn and the point is not on a hole's edge. Each
 // point takes its nearest crossing; a crossing whose other end has moved
 // already is left alone. Returns the number of points moved.
-long snapToLine(Field &f, const Edges &e, double level) {
+long snapToLine(Field &f, const EdgeTable &e, double level) {
     const std::size_t np = f.points.size();
     std::vector<double> best(np, kSnap);
     std::vector<int> toward(np, -1);
@@ -356,17 +318,8 @@ long snapToLine(Field &f, const Edges &e, double level) {
             toward[static_cast<std::size_t>(b)] = a;
         }
     }
-    std::vector<int> fanStart(np + 1, 0), fan;
-    for (const Corners &c : f.triangles)
-        for (int v : c) ++fanStart[static_cast<std::size_t>(v) + 1];
-    for (std::size_t v = 0; v < np; ++v) fanStart[v + 1] += fanStart[v];
-    fan.resize(static_cast<std::size_t>(fanStart[np]));
-    {
-        std::vector<int> at(fanStart.begin(), fanStart.end() - 1);
-        for (std::size_t t = 0; t < f.triangles.size(); ++t)
-            for (int v : f.triangles[t])
-                fan[static_cast<std::size_t>(at[static_cast<std::size_t>(v)]++)] = static_cast<int>(t);
-    }
+    const Fans fans = fansOf(np, f.triangles);
+    const std::vector<int> &fanStart = fans.start, &fan = fans.cells;
     const double leastCos = std::cos(kMostSnapTurn * M_PI / 180);
     long moved = 0;
     for (std::size_t v = 0; v < np; ++v) {
@@ -376,7 +329,7 @@ long snapToLine(Field &f, const Edges &e, double level) {
         if ((va > level) == (vb > level)) continue;
         const double t = (va - level) / (va - vb);
         const Point &pa = f.points[v], &pb = f.points[static_cast<std::size_t>(b)];
-        const Point to{pa[0] + t * (pb[0] - pa[0]), pa[1] + t * (pb[1] - pa[1]), pa[2] + t * (pb[2] - pa[2])};
+        const Point to = along(pa, minus(pb, pa), t);
         bool bends = false;
         for (int i = fanStart[v]; i < fanStart[v + 1] && !bends; ++i) {
             Corners c = f.triangles[static_cast<std::size_t>(fan[static_cast<std::size_t>(i)])];
@@ -388,7 +341,7 @@ long snapToLine(Field &f, const Edges &e, double level) {
             const Point n1 = triangleNormal(c[0] == static_cast<int>(v) ? to : p0,
                                             c[1] == static_cast<int>(v) ? to : p1,
                                             c[2] == static_cast<int>(v) ? to : p2);
-            const double l0 = std::sqrt(norm2(n0)), l1 = std::sqrt(norm2(n1));
+            const double l0 = norm(n0), l1 = norm(n1);
             bends = !(dot(n0, n1) >= leastCos * l0 * l1 && l1 > 0.1 * l0);
         }
         if (bends) continue;
@@ -404,7 +357,7 @@ long snapToLine(Field &f, const Edges &e, double level) {
 // more than one crossed edge, which on coarse cells is more than the 1% a
 // share asked for may be off. Bisection around `start` (the level for the
 // share before moving), each step on a copy of the field.
-double levelForShareSnapped(const Field &f, const Edges &e, double share, double start) {
+double levelForShareSnapped(const Field &f, const EdgeTable &e, double share, double start) {
     std::vector<double> area;
     auto above = [&](double level) {
         Field g = f;
@@ -442,27 +395,20 @@ void cutPattern(const Surface &cells, const std::vector<double> &levels, const C
     }
     // Cells of no area still count, a little.
     const double least = nc > 0 ? 1e-9 * areaSum / static_cast<double>(nc) + 1e-300 : 1;
-    std::vector<double> sum(np, 0), weight(np, 0);
+    std::vector<double> weights(nc, 0);
     for (std::size_t i = 0; i < nc; ++i) {
         if (held[i]) continue;
         const double w = area[i] + least;
         levelSum += w * levels[i];
         weightSum += w;
-        for (int v : cells.triangles[i]) {
-            sum[static_cast<std::size_t>(v)] += w * levels[i];
-            weight[static_cast<std::size_t>(v)] += w;
-        }
+        weights[i] = w;
     }
+    CornerAverages corner = cornerAverages(np, cells.triangles, levels, weights);
     Field f;
     f.points = cells.points;
     f.triangles = cells.triangles;
-    f.value.assign(np, 0);
-    std::vector<char> known(np, 0);
-    for (std::size_t v = 0; v < np; ++v)
-        if (weight[v] > 0) {
-            f.value[v] = sum[v] / weight[v];
-            known[v] = 1;
-        }
+    f.value = std::move(corner.value);
+    std::vector<char> known = std::move(corner.known);
     // Points whose cells are all held: the mean of their known neighbours,
     // spreading inward ring by ring.
     for (bool grew = true; grew;) {
@@ -497,7 +443,7 @@ void cutPattern(const Surface &cells, const std::vector<double> &levels, const C
 
     t0 = Clock::now();
     double level = chooseLevel(f, options, otsu);
-    const Edges e = findEdges(f.triangles);
+    const EdgeTable e = edgeTable(f.triangles);
     if (options.rule == LevelRule::Share) level = levelForShareSnapped(f, e, options.lightShare, level);
     report.threshold = level;
     report.snapped = snapToLine(f, e, level);
@@ -519,8 +465,7 @@ void cutPattern(const Surface &cells, const std::vector<double> &levels, const C
                                     1 - kLeastCut);
         const Point &pa = f.points[a], &pb = f.points[b];
         p = static_cast<int>(out.surface.points.size());
-        out.surface.points.push_back({pa[0] + s * (pb[0] - pa[0]), pa[1] + s * (pb[1] - pa[1]),
-                                      pa[2] + s * (pb[2] - pa[2])});
+        out.surface.points.push_back(along(pa, minus(pb, pa), s));
         return p;
     };
     auto emit = [&](int a, int b, int c, bool light) {
@@ -570,10 +515,10 @@ void cutPattern(const Surface &cells, const std::vector<double> &levels, const C
 
     // The staircase: the cell edges between a light and a dark cell (held
     // cells left out), as the cells alone would draw the border.
-    const Edges ce = findEdges(cells.triangles);
+    const EdgeTable ce = edgeTable(cells.triangles);
     for (std::size_t id = 0; id < ce.ends.size(); ++id) {
         if (ce.count[id] != 2) continue;
-        const auto a = static_cast<std::size_t>(ce.tris[id][0]), b = static_cast<std::size_t>(ce.tris[id][1]);
+        const auto a = static_cast<std::size_t>(ce.cells[id][0]), b = static_cast<std::size_t>(ce.cells[id][1]);
         if (held[a] || held[b] || (levels[a] > level) == (levels[b] > level)) continue;
         report.staircase += distance(cells.points[static_cast<std::size_t>(ce.ends[id][0])],
                                      cells.points[static_cast<std::size_t>(ce.ends[id][1])]);
@@ -583,15 +528,14 @@ void cutPattern(const Surface &cells, const std::vector<double> &levels, const C
 }
 
 void countRegions(const Painted &p, long &light, long &dark) {
-    const Edges e = findEdges(p.surface.triangles);
+    const EdgeTable e = edgeTable(p.surface.triangles);
     std::vector<int> parent(p.surface.triangles.size());
     std::iota(parent.begin(), parent.end(), 0);
     for (std::size_t id = 0; id < e.ends.size(); ++id) {
         if (e.count[id] != 2) continue;
-        const int a = e.tris[id][0], b = e.tris[id][1];
+        const int a = e.cells[id][0], b = e.cells[id][1];
         if (p.light[static_cast<std::size_t>(a)] != p.light[static_cast<std::size_t>(b)]) continue;
-        const int ra = componentRoot(parent, a), rb = componentRoot(parent, b);
-        if (ra != rb) parent[static_cast<std::size_t>(ra)] = rb;
+        joinComponents(parent, a, b);
     }
     light = dark = 0;
     for (std::size_t t = 0; t < parent.size(); ++t)

@@ -83,8 +83,7 @@ bool prepare(const Painted &in, const Naming &name, Prepared &p, SolidReport &r,
                 return false;
             }
         const Vec3 &a = s.points[c[0]], &b = s.points[c[1]], &d = s.points[c[2]];
-        const Vec3 u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w{d[0] - a[0], d[1] - a[1], d[2] - a[2]};
-        const Vec3 n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const Vec3 n = triangleNormal(a, b, d);
         if (!(n[0] != 0 || n[1] != 0 || n[2] != 0)) {
             std::snprintf(line, sizeof line, "triangle %ld of the painted surface has no area (at %s)", i,
                           place(a).c_str());

@@ -8,17 +8,10 @@
 #include <utility>
 
 #include "shape/solid_parts.h"
+#include "surface/geometry.h"
 
 namespace solidparts {
 namespace {
-
-Vec3 sub(const Vec3 &a, const Vec3 &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec3 cross(const Vec3 &a, const Vec3 &b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double norm(const Vec3 &a) { return std::sqrt(dot(a, a)); }
-Vec3 scaled(const Vec3 &a, double f) { return {a[0] * f, a[1] * f, a[2] * f}; }
 
 std::uint64_t directedKey(int from, int to) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(from)) << 32) |
@@ -34,7 +27,7 @@ int cornerOf(const std::array<int, 3> &c, int v) { return c[0] == v ? 0 : c[1] =
 // one hole edge to another.
 void orderedFan(const Surface &s, const Topology &t, int v, std::vector<int> &fan, bool &cyclic) {
     fan.clear();
-    const int begin = t.fanStart[v], end = t.fanStart[v + 1];
+    const int begin = t.fans.start[v], end = t.fans.start[v + 1];
     if (begin == end) {
         cyclic = false;
         return;
@@ -42,7 +35,7 @@ void orderedFan(const Surface &s, const Topology &t, int v, std::vector<int> &fa
     auto next = [&](int f) { return t.across[3 * f + (cornerOf(s.triangles[f], v) + 2) % 3]; };
     auto prev = [&](int f) { return t.across[3 * f + cornerOf(s.triangles[f], v)]; };
     // Back up to the start of the fan when it does not close.
-    const int start = t.fanTris[begin];
+    const int start = t.fans.cells[begin];
     int first = start;
     for (int f = prev(start), steps = 0; f != -1 && f != start && steps < end - begin;
          f = prev(f), ++steps)
@@ -60,14 +53,14 @@ void orderedFan(const Surface &s, const Topology &t, int v, std::vector<int> &fa
 double wedgeDistance(const Vec3 &x, const Vec3 &u, const Vec3 &w) {
     const Vec3 uw = cross(u, w);
     const double len = norm(uw);
-    const Vec3 n = scaled(uw, 1 / len);
+    const Vec3 n = scale(uw, 1 / len);
     const double h = dot(x, n);
-    const Vec3 flat = sub(x, scaled(n, h));
+    const Vec3 flat = minus(x, scale(n, h));
     const double a = dot(cross(flat, w), n) / len, b = dot(cross(u, flat), n) / len;
     if (a >= 0 && b >= 0) return std::fabs(h);
     auto toRay = [&](const Vec3 &r) {
-        const Vec3 unit = scaled(r, 1 / norm(r));
-        return norm(sub(x, scaled(unit, std::max(0.0, dot(x, unit)))));
+        const Vec3 unit = scale(r, 1 / norm(r));
+        return norm(minus(x, scale(unit, std::max(0.0, dot(x, unit)))));
     };
     return std::min(toRay(u), toRay(w));
 }
@@ -92,11 +85,11 @@ constexpr int kFacingRounds = 60;
 void facingEveryTriangle(const std::vector<Vec3> &unit, const Topology &t, int v, double sign, Vec3 &x) {
     auto worstOf = [&](const Vec3 &d, int &which) {
         double worst = 2;
-        for (int i = t.fanStart[v]; i < t.fanStart[v + 1]; ++i) {
-            const double facing = sign * dot(d, unit[t.fanTris[i]]);
+        for (int i = t.fans.start[v]; i < t.fans.start[v + 1]; ++i) {
+            const double facing = sign * dot(d, unit[t.fans.cells[i]]);
             if (facing < worst) {
                 worst = facing;
-                which = t.fanTris[i];
+                which = t.fans.cells[i];
             }
         }
         return worst;
@@ -107,11 +100,10 @@ void facingEveryTriangle(const std::vector<Vec3> &unit, const Topology &t, int v
     Vec3 d = x, bestDir = x;
     for (int round = 1; round <= kFacingRounds; ++round) {
         const double step = sign / (round + 1);
-        const Vec3 next = {d[0] + step * unit[which][0], d[1] + step * unit[which][1],
-                           d[2] + step * unit[which][2]};
+        const Vec3 next = along(d, unit[which], step);
         const double l = norm(next);
         if (!(l > 0)) break;
-        d = scaled(next, 1 / l);
+        d = scale(next, 1 / l);
         const double worst = worstOf(d, which);
         if (worst > best) {
             best = worst;
@@ -154,32 +146,24 @@ bool buildTopology(const Surface &s, Topology &t, std::string &error) {
             error = line;
             return false;
         }
+    // No corner named twice and no edge run twice the same way: an edge has
+    // one triangle (the border) or two that run it opposite ways, so the
+    // triangle across is the edge table's.
+    const EdgeTable table = edgeTable(s.triangles);
     t.across.assign(3 * static_cast<std::size_t>(nt), -1);
     t.boundaryEdges = 0;
     t.firstBoundary = -1;
-    for (const auto &[key, id] : edges) {
-        const std::uint64_t back = (key << 32) | (key >> 32);
-        auto it = std::lower_bound(edges.begin(), edges.end(), std::make_pair(back, -1));
-        if (it != edges.end() && it->first == back) {
-            t.across[id] = it->second / 3;
-        } else {
-            ++t.boundaryEdges;
-            if (t.firstBoundary < 0 || id < t.firstBoundary) t.firstBoundary = id;
-        }
+    for (int id = 0; id < 3 * nt; ++id) {
+        t.across[id] = table.across(id / 3, id % 3);
+        if (t.across[id] < 0 && t.firstBoundary < 0) t.firstBoundary = id;
     }
-    t.fanStart.assign(np + 1, 0);
-    for (const auto &c : s.triangles)
-        for (int v : c) ++t.fanStart[v + 1];
-    for (int v = 0; v < np; ++v) t.fanStart[v + 1] += t.fanStart[v];
-    t.fanTris.resize(3 * static_cast<std::size_t>(nt));
-    std::vector<int> fill(t.fanStart.begin(), t.fanStart.end() - 1);
-    for (int i = 0; i < nt; ++i)
-        for (int v : s.triangles[i]) t.fanTris[fill[v]++] = i;
+    for (int c : table.count) t.boundaryEdges += c == 1;
+    t.fans = fansOf(static_cast<std::size_t>(np), s.triangles);
     std::vector<int> fan;
     for (int v = 0; v < np; ++v) {
         bool cyclic = false;
         orderedFan(s, t, v, fan, cyclic);
-        if (static_cast<int>(fan.size()) != t.fanStart[v + 1] - t.fanStart[v]) {
+        if (static_cast<int>(fan.size()) != t.fans.start[v + 1] - t.fans.start[v]) {
             std::snprintf(line, sizeof line,
                           "the triangles around point %d at %s form more than one fan (they meet "
                           "only at that point: parts of the surface that touch there)",
@@ -265,7 +249,7 @@ Pieces lightPieces(const Surface &s, const Topology &t, const std::vector<std::u
         if (!light[i]) continue;
         for (int k = 0; k < 3; ++k) {
             const int o = t.across[3 * i + k];
-            if (o > i && light[o]) parent[componentRoot(parent, o)] = componentRoot(parent, i);
+            if (o > i && light[o]) joinComponents(parent, o, i);
         }
     }
     Pieces p;
@@ -280,40 +264,36 @@ Pieces lightPieces(const Surface &s, const Topology &t, const std::vector<std::u
         }
         p.of[i] = pieceOfRoot[r];
         const auto &c = s.triangles[i];
-        p.area[p.of[i]] +=
-            norm(cross(sub(s.points[c[1]], s.points[c[0]]), sub(s.points[c[2]], s.points[c[0]]))) / 2;
+        p.area[p.of[i]] += twiceArea(s.points[c[0]], s.points[c[1]], s.points[c[2]]) / 2;
     }
     return p;
 }
 
 std::vector<Vec3> unitMoves(const Surface &s, const Topology &t, double sign) {
     const int np = static_cast<int>(s.points.size());
-    std::vector<Vec3> normal(np, Vec3{0, 0, 0}), unit(s.triangles.size());
+    // Each triangle's unit normal (not a number for one of no area, which
+    // unitMoves' callers have ruled out), and the angle-weighted sums.
+    std::vector<Vec3> unit(s.triangles.size());
     for (std::size_t i = 0; i < s.triangles.size(); ++i) {
         const auto &c = s.triangles[i];
-        const Vec3 n = cross(sub(s.points[c[1]], s.points[c[0]]), sub(s.points[c[2]], s.points[c[0]]));
-        unit[i] = scaled(n, 1 / norm(n));
-        for (int k = 0; k < 3; ++k) {
-            const Vec3 u = sub(s.points[c[(k + 1) % 3]], s.points[c[k]]);
-            const Vec3 w = sub(s.points[c[(k + 2) % 3]], s.points[c[k]]);
-            const double angle = std::atan2(norm(cross(u, w)), dot(u, w));
-            for (int a = 0; a < 3; ++a) normal[c[k]][a] += angle * unit[i][a];
-        }
+        const Vec3 n = triangleNormal(s.points[c[0]], s.points[c[1]], s.points[c[2]]);
+        unit[i] = scale(n, 1 / norm(n));
     }
+    const std::vector<Vec3> normal = vertexNormalSums(s.points, s.triangles, unit, NormalWeight::angle);
     std::vector<Vec3> move(np, Vec3{0, 0, 0});
     for (int v = 0; v < np; ++v) {
         const double len = norm(normal[v]);
         if (!(len > 0)) continue;  // unused point, or a fan that folds flat onto itself
-        Vec3 x = scaled(normal[v], sign / len);
+        Vec3 x = scale(normal[v], sign / len);
         facingEveryTriangle(unit, t, v, sign, x);
         double reach = 1;
-        for (int i = t.fanStart[v]; i < t.fanStart[v + 1]; ++i) {
-            const auto &c = s.triangles[t.fanTris[i]];
+        for (int i = t.fans.start[v]; i < t.fans.start[v + 1]; ++i) {
+            const auto &c = s.triangles[t.fans.cells[i]];
             const int k = cornerOf(c, v);
-            reach = std::min(reach, wedgeDistance(x, sub(s.points[c[(k + 1) % 3]], s.points[v]),
-                                                  sub(s.points[c[(k + 2) % 3]], s.points[v])));
+            reach = std::min(reach, wedgeDistance(x, minus(s.points[c[(k + 1) % 3]], s.points[v]),
+                                                  minus(s.points[c[(k + 2) % 3]], s.points[v])));
         }
-        move[v] = scaled(x, 1 / std::max(reach, 0.1));
+        move[v] = scale(x, 1 / std::max(reach, 0.1));
     }
     return move;
 }
@@ -327,7 +307,7 @@ std::vector<Vec3> movedPoints(const Surface &s, const std::vector<std::uint8_t> 
         for (int v : s.triangles[i]) {
             if (done[v]) continue;
             done[v] = 1;
-            for (int a = 0; a < 3; ++a) moved[v][a] = s.points[v][a] + value * move[v][a];
+            moved[v] = along(s.points[v], move[v], value);
         }
     }
     return moved;

@@ -20,31 +20,20 @@
 #include <limits>
 #include <utility>
 
+#include "prep/cgal_mesh.h"
 #include "shape/solid_parts.h"
 
 namespace solidparts {
 namespace {
 
 namespace PMP = CGAL::Polygon_mesh_processing;
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Point3 = Kernel::Point_3;
-using Mesh = CGAL::Surface_mesh<Point3>;
+using cgalmesh::Kernel;
+using cgalmesh::Mesh;
+using cgalmesh::Point3;
 
-// `s` as a CGAL mesh; `s` must be an oriented 2-manifold. False when CGAL
-// does not take it as one.
-bool toMesh(const Surface &s, Mesh &m) {
-    std::vector<Point3> points;
-    points.reserve(s.points.size());
-    for (const auto &p : s.points) points.emplace_back(p[0], p[1], p[2]);
-    std::vector<std::array<std::size_t, 3>> faces;
-    faces.reserve(s.triangles.size());
-    for (const auto &c : s.triangles)
-        faces.push_back({static_cast<std::size_t>(c[0]), static_cast<std::size_t>(c[1]),
-                         static_cast<std::size_t>(c[2])});
-    if (!PMP::is_polygon_soup_a_polygon_mesh(faces)) return false;
-    PMP::polygon_soup_to_polygon_mesh(points, faces, m);
-    return m.number_of_faces() == s.triangles.size();
-}
+// `s` as a CGAL mesh; false when CGAL does not take it as an oriented
+// 2-manifold.
+bool toMesh(const Surface &s, Mesh &m) { return cgalmesh::toMesh(s, m, true); }
 
 Vec3 centre(const Mesh &m, Mesh::Face_index f) {
     Vec3 c{0, 0, 0};

@@ -13,17 +13,16 @@
 #include <vector>
 
 #include "shape/solid.h"
+#include "surface/edges.h"
 #include "surface/surface.h"
+#include "surface/vec3.h"
 
 namespace solidparts {
-
-using Vec3 = std::array<double, 3>;
 
 // The triangles around each point and across each edge of an oriented
 // 2-manifold.
 struct Topology {
-    std::vector<int> fanStart;  // triangles around point v: fanTris[fanStart[v]] .. fanTris[fanStart[v + 1] - 1]
-    std::vector<int> fanTris;
+    Fans fans;                  // the triangles around each point (surface/edges.h)
     std::vector<int> across;    // [3 t + k]: the triangle across t's edge from corner k to corner k + 1, or -1
     long boundaryEdges = 0;     // edges of one triangle
     int firstBoundary = -1;     // 3 t + k of one of them, -1 when closed

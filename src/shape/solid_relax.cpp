@@ -8,15 +8,8 @@
 namespace solidparts {
 namespace {
 
-Vec3 sub(const Vec3 &a, const Vec3 &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec3 cross(const Vec3 &a, const Vec3 &b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double norm(const Vec3 &a) { return std::sqrt(dot(a, a)); }
-
 Vec3 normalOf(const std::vector<Vec3> &p, const std::array<int, 3> &c) {
-    return cross(sub(p[c[1]], p[c[0]]), sub(p[c[2]], p[c[0]]));
+    return triangleNormal(p[c[0]], p[c[1]], p[c[2]]);
 }
 
 double angleBetween(const Vec3 &a, const Vec3 &b) {
@@ -55,14 +48,14 @@ bool carryToDistance(const Nearest &near, double value, double sign, Vec3 &x) {
     for (int k = 0; k < kCarryTries; ++k) {
         Vec3 c, n;
         near.closest(x, c, n);
-        Vec3 d = sub(x, c);
+        Vec3 d = minus(x, c);
         const double len = norm(d);
         if (!(len > 1e-12 * value) || sign * dot(d, n) < -1e-9 * len)
-            d = {sign * n[0], sign * n[1], sign * n[2]};
+            d = scale(n, sign);
         else
-            d = {d[0] / len, d[1] / len, d[2] / len};
-        const Vec3 y{c[0] + value * d[0], c[1] + value * d[1], c[2] + value * d[2]};
-        const double step = norm(sub(y, x));
+            d = divide(d, len);
+        const Vec3 y = along(c, d, value);
+        const double step = norm(minus(y, x));
         x = y;
         if (step < 1e-9 * value) return true;
     }
@@ -151,8 +144,8 @@ long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_
     auto neighbours = [&](int v, std::vector<int> &out) {
         out.clear();
         std::vector<int> along;
-        for (int f = t.fanStart[v]; f < t.fanStart[v + 1]; ++f) {
-            const int i = t.fanTris[f];
+        for (int f = t.fans.start[v]; f < t.fans.start[v + 1]; ++f) {
+            const int i = t.fans.cells[f];
             if (!sheet[i]) continue;
             const auto &c = s.triangles[i];
             for (int k = 0; k < 3; ++k) {
@@ -176,7 +169,7 @@ long untangle(const Surface &s, const Topology &t, const std::vector<std::uint8_
     for (int i = 0; i < nt; ++i)
         if (sheet[i])
             for (int k = 0; k < 3; ++k, ++edgeCount)
-                edgeSum += norm(sub(s.points[s.triangles[i][(k + 1) % 3]], s.points[s.triangles[i][k]]));
+                edgeSum += norm(minus(s.points[s.triangles[i][(k + 1) % 3]], s.points[s.triangles[i][k]]));
     const int firstRings =
         std::clamp(static_cast<int>(std::ceil(value / (edgeSum / static_cast<double>(edgeCount)))) + 1, 1,
                    kMostRings);

@@ -23,14 +23,8 @@ double smallestAngle(double a, double b, double c) {
     return std::acos(cosine) * 180.0 / std::numbers::pi;
 }
 
-// Twice the area of the triangle on corners p0 p1 p2 (the length of its
-// edges' cross product).
-double twiceArea(const Vec3 &p0, const Vec3 &p1, const Vec3 &p2) {
-    return std::sqrt(norm2(triangleNormal(p0, p1, p2)));
-}
-
 double twiceArea(const Surface &s, const std::array<int, 3> &c) {
-    return twiceArea(s.points[static_cast<std::size_t>(c[0])], s.points[static_cast<std::size_t>(c[1])],
+    return ::twiceArea(s.points[static_cast<std::size_t>(c[0])], s.points[static_cast<std::size_t>(c[1])],
                      s.points[static_cast<std::size_t>(c[2])]);
 }
 
@@ -175,15 +169,6 @@ bool isOrientedManifold(const Surface &s) {
         if (reached != fan.size()) return false;
     }
     return true;
-}
-
-int componentRoot(std::vector<int> &parent, int c) {
-    while (parent[static_cast<std::size_t>(c)] != c) {
-        int &p = parent[static_cast<std::size_t>(c)];
-        p = parent[static_cast<std::size_t>(p)];
-        c = p;
-    }
-    return c;
 }
 
 double edgeForCells(double area, double cells) {

@@ -62,11 +62,6 @@ SurfaceFigures measureSize(const Surface &s);
 // uses are allowed. Corners must index `points`.
 bool isOrientedManifold(const Surface &s);
 
-// The representative of `c` in a union-find forest over indices (a root is
-// its own parent), halving the path on the way up: what joins triangles or
-// points into components.
-int componentRoot(std::vector<int> &parent, int c);
-
 // The edge length whose equilateral triangles tile `area` in about `cells`
 // triangles: sqrt(4 area / (sqrt(3) cells)).
 double edgeForCells(double area, double cells);

@@ -19,6 +19,7 @@
 
 #include "shape/solid.h"
 #include "solids.h"
+#include "surface/edges.h"
 
 namespace {
 
