@@ -22,9 +22,9 @@ bool loadAnyMesh(std::string &error) {
     if (!importSurface(filename, s, report, error)) return false;
     const std::string nbs = derivedName(filename, DerivedFile::Augmented);
     std::printf("%s", describeImport(filename, report, nbs).c_str());
-    // The repair of zorvik-prep --no-remesh: its default options.
+    // The cells in the order every program numbers them.
     RepairCounts counts;
-    if (!repairSurface(s, RepairOptions{}, counts, error)) {
+    if (!numberAsZorvik(s, false, counts, error)) {
         if (error.empty() || error.back() != '.') error += '.';
         error = std::string("Error in ") + filename + ": " + error;
         return false;

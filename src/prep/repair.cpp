@@ -208,3 +208,8 @@ bool repairSurface(Surface &s, const RepairOptions &o, RepairCounts &counts, std
     }
     return true;
 }
+
+bool numberAsZorvik(Surface &s, bool ply, RepairCounts &counts, std::string &error) {
+    if (ply) return true;
+    return repairSurface(s, RepairOptions{}, counts, error);
+}

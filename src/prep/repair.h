@@ -42,4 +42,12 @@ struct RepairCounts {
 // when no triangle is left (then `s` holds the empty result).
 bool repairSurface(Surface &s, const RepairOptions &o, RepairCounts &counts, std::string &error);
 
+// Numbers the cells of `s`, imported from a file that `ply` says was read as
+// PLY or not, as zorvik and zorvik-batch grow them, so that a pattern's levels
+// follow the same order in every program: a PLY file's cells as read; any
+// other format's after the repair of zorvik-prep --no-remesh (repairSurface
+// with the default options). Fills `counts` (left as it is for PLY). Returns
+// false with repairSurface's `error` when no triangle is left.
+bool numberAsZorvik(Surface &s, bool ply, RepairCounts &counts, std::string &error);
+
 #endif

@@ -29,11 +29,9 @@ bool readShapeMesh(const char *path, Surface &out, std::string &format, std::str
     ImportReport report;
     if (!importSurface(path, out, report, error)) return false;
     format = report.format;
-    if (ply) return true;
-    // zorvik and zorvik-batch number the cells of any other format after this
-    // repair (their start-up's), so the pattern's levels follow its order.
+    // The pattern's levels follow the cells as zorvik and zorvik-batch number them.
     RepairCounts counts;
-    if (!repairSurface(out, RepairOptions{}, counts, error)) {
+    if (!numberAsZorvik(out, ply, counts, error)) {
         error = std::string(path) + ": " + error;
         return false;
     }
