@@ -100,29 +100,24 @@ bool makeFrameFolder(const char *folder) {
     return true;
 }
 
-int runBatch(int argc, char **argv) {
-    BatchOptions o;
-    std::string fault;
-    if (!parseBatchOptions(argc, argv, o, fault)) {
-        printBatchFault(fault);
-        return 2;
-    }
-    if (o.help) {
-        printBatchHelp();
-        return 0;
-    }
-    if (o.version) {
-        printBatchVersion();
-        return 0;
-    }
-    if (const int status = checkBatchTargets(o); status >= 0) return status;
-    setStepThreads(o.threads);
+namespace {
 
+// The direction a grown pattern is measured against (--direction), one per
+// cell.
+struct MeasuredDirection {
+    std::vector<std::array<double, 3>> directions;
+    std::vector<double> strength;
+};
+
+// Start-up as zorvik's, without the window and the prompt: the parameters, the
+// mesh, the checks of the cells asked for, the derivations, the direction and
+// the model's initial state with the cells held. Also the --check report.
+// Returns -1 when the run goes on, else the exit status.
+int startBatch(const BatchOptions &o, char *program, MeasuredDirection &d) {
     // The parameters as zorvik takes them: its argument layout, with the mesh
     // path itself as `filename`.
     char option[] = "-p";
-    char *layout[4] = {argv[0], const_cast<char *>(o.mesh), option,
-                       const_cast<char *>(o.params)};
+    char *layout[4] = {program, const_cast<char *>(o.mesh), option, const_cast<char *>(o.params)};
     readParameters(o.params != nullptr ? 4 : 2, layout);
 
     loadAnyMeshOrEnd();
@@ -153,11 +148,9 @@ int runBatch(int argc, char **argv) {
     deriveMissing();
     // The direction the pattern is measured against, found before the run so
     // that one that cannot be found costs no steps.
-    std::vector<std::array<double, 3>> directions;
-    std::vector<double> strength;
     if (o.direction != nullptr) {
         std::string why;
-        if (!storeDirections(o.direction, directions, strength, why)) {
+        if (!storeDirections(o.direction, d.directions, d.strength, why)) {
             std::printf("Cannot find the direction %s on %s: %s.\n", o.direction, filename,
                         why.c_str());
             return 1;
@@ -173,33 +166,30 @@ int runBatch(int argc, char **argv) {
         std::printf("Stripes from %d initiator cells, %lld steps.\n", maxinitiators, o.steps);
     }
     runningRD = 1;
+    return allFinite(0) ? -1 : 3;
+}
 
-    if (!allFinite(0)) return 3;
-    // The view of the frames and the picture; drawing leaves it as it is. A
-    // fitted view (auto) uses none of it.
-    if (o.hasView && !o.view.fitted) {
-        xangle = o.view.look[0];
-        yangle = o.view.look[1];
-        zangle = o.view.look[2];
-        zoom = o.view.look[3];
-        atX = o.view.look[4];
-        atY = o.view.look[5];
-    }
+// One picture: the window's frame (on another background when asked), or the
+// fitted view. A failure leaves its line in `why`.
+struct Drawer {
+    const BatchOptions &o;
     std::string why;
-    // One picture: the window's frame (on another background when asked), or
-    // the fitted view.
-    auto draw = [&](const char *path) {
+    bool operator()(const char *path) {
         if (o.view.fitted) return renderFittedPNG(path, o.width, o.height, o.view, o.background, why);
         return renderPNG(path, o.width, o.height, why, o.hasBackground ? o.background : nullptr);
-    };
-    // Time-lapse frames: the initial state, every K steps and the last step,
-    // each drawn as the run reaches it.
+    }
+};
+
+// The steps, with the time-lapse frames (the initial state, every K steps and
+// the last step, each drawn as the run reaches it), then the lines on what
+// grew. Returns -1 when the run goes on, else the exit status.
+int growPattern(const BatchOptions &o, Drawer &draw, const MeasuredDirection &d) {
     long long frames = 0;
     auto frame = [&](long long step) {
         if (o.frames == nullptr || (step % o.every != 0 && step != o.steps)) return true;
         if (!draw(framePath(o.frames, step, o.steps).c_str())) {
             progressEnd();
-            std::printf("zorvik-batch: %s\n", why.c_str());
+            std::printf("zorvik-batch: %s\n", draw.why.c_str());
             return false;
         }
         ++frames;
@@ -218,9 +208,15 @@ int runBatch(int argc, char **argv) {
     std::printf("%lld steps done.\n", o.steps);
     if (o.steps > 0) std::fputs(bandLine(measureBands()).c_str(), stdout);
     if (o.steps > 0 && o.direction != nullptr)
-        std::fputs(alignmentLine(o.direction, measureAlignment(directions, strength)).c_str(), stdout);
+        std::fputs(alignmentLine(o.direction, measureAlignment(d.directions, d.strength)).c_str(),
+                   stdout);
     if (o.frames != nullptr) std::printf("%lld frames written to %s.\n", frames, o.frames);
+    return -1;
+}
 
+// The exports of the grown pattern: -e, --ply and --png. Returns the exit
+// status.
+int writeExports(const BatchOptions &o, Drawer &draw) {
     if (o.pattern != nullptr) {
         const int err = writeConc(o.pattern);
         if (err != 0) {
@@ -235,10 +231,47 @@ int runBatch(int argc, char **argv) {
     }
     if (o.picture != nullptr) {
         if (!draw(o.picture)) {
-            std::printf("zorvik-batch: %s\n", why.c_str());
+            std::printf("zorvik-batch: %s\n", draw.why.c_str());
             return 1;
         }
         std::printf("Picture written to %s.\n", o.picture);
     }
     return 0;
+}
+
+}  // namespace
+
+int runBatch(int argc, char **argv) {
+    BatchOptions o;
+    std::string fault;
+    if (!parseBatchOptions(argc, argv, o, fault)) {
+        printBatchFault(fault);
+        return 2;
+    }
+    if (o.help) {
+        printBatchHelp();
+        return 0;
+    }
+    if (o.version) {
+        printBatchVersion();
+        return 0;
+    }
+    if (const int status = checkBatchTargets(o); status >= 0) return status;
+    setStepThreads(o.threads);
+
+    MeasuredDirection direction;
+    if (const int status = startBatch(o, argv[0], direction); status >= 0) return status;
+    // The view of the frames and the picture; drawing leaves it as it is. A
+    // fitted view (auto) uses none of it.
+    if (o.hasView && !o.view.fitted) {
+        xangle = o.view.look[0];
+        yangle = o.view.look[1];
+        zangle = o.view.look[2];
+        zoom = o.view.look[3];
+        atX = o.view.look[4];
+        atY = o.view.look[5];
+    }
+    Drawer draw{o, {}};
+    if (const int status = growPattern(o, draw, direction); status >= 0) return status;
+    return writeExports(o, draw);
 }
