@@ -144,6 +144,121 @@ void measureMesh(MeshHealth &h) {
     }
 }
 
+namespace {
+
+// One row of the report: a label and its value.
+void reportLine(const char *label, const std::string &value) {
+    std::printf("  %-20s %s\n", label, value.c_str());
+}
+
+std::string figure(double x) {
+    char b[48];
+    std::snprintf(b, sizeof b, "%g", x);
+    return std::string(b);
+}
+
+// The rows on the mesh itself: counts, edges, evenness and angles.
+void meshRows(const MeshHealth &h) {
+    reportLine("vertices", std::to_string(h.vertices));
+    reportLine("cells", std::to_string(h.cells));
+    reportLine("components", std::to_string(h.components));
+    reportLine("boundary edges", std::to_string(h.boundaryEdges) + " (" +
+                                     std::to_string(h.boundaryCells) +
+                                     " cells get no-flux self slots)");
+    reportLine("non-manifold edges", std::to_string(h.nonManifoldEdges));
+    reportLine("degenerate cells", std::to_string(h.degenerateCells));
+    reportLine("zero-area cells", std::to_string(h.zeroAreaCells));
+    if (h.zeroAreaCells > 0)
+        std::printf("  cells of no area: their corners lie on one line (or at one point) as far as "
+                    "the coordinates tell, so their normals and angles mean nothing; zorvik-prep "
+                    "removes such cells.\n");
+    reportLine("edges", std::to_string(h.edges));
+    reportLine("edge lengths",
+               h.edges > 0 ? figure(h.minEdge) + " to " + figure(h.maxEdge) : std::string("-"));
+    const SurfaceFigures even = measureSurface(storedSurface());
+    char evenness[96];
+    std::snprintf(evenness, sizeof evenness, "%.3f (deviation / mean)", even.edgeSpread);
+    reportLine("edge-length spread", h.edges > 0 ? evenness : "-");
+    std::snprintf(evenness, sizeof evenness, "%.1f degrees (1st percentile over cells)",
+                  even.minAngleP1);
+    reportLine("smallest angle", h.cells > 0 ? evenness : "-");
+    if (h.edges > 0 && even.edgeSpread > kUnevenSpread)
+        std::printf("  uneven cells: an edge-length spread above %.2f makes the bands visibly "
+                    "wider on large cells than on small ones; zorvik-prep remeshes the object "
+                    "into even cells.\n",
+                    kUnevenSpread);
+}
+
+// The rows on the diffusion and activator weights (derived in memory when the
+// file lacked them), or a dash when the mesh cannot have them.
+void weightRows(bool usable) {
+    if (!usable) {
+        reportLine("diffusion weights", "- (not derived)");
+        return;
+    }
+    double lo = INFINITY, hi = -INFINITY;
+    for (int i = 0; i < nfaces; ++i)
+        for (int k = 0; k < 3; ++k) {
+            lo = std::fmin(lo, static_cast<double>(diffusion[i][k]));
+            hi = std::fmax(hi, static_cast<double>(diffusion[i][k]));
+        }
+    reportLine("diffusion weights", figure(lo) + " to " + figure(hi));
+    if (gdiffusion == nullptr) return;
+    // The bound below holds for positive weights that sum to 3 per cell.
+    double glo = INFINITY, ghi = -INFINITY, worstSum = 0;
+    for (int i = 0; i < nfaces; ++i) {
+        double sum = 0;
+        for (int k = 0; k < 3; ++k) {
+            const double w = gdiffusion[i][k];
+            glo = std::fmin(glo, w);
+            ghi = std::fmax(ghi, w);
+            sum += w;
+        }
+        worstSum = std::fmax(worstSum, std::fabs(sum - 3));
+    }
+    reportLine("activator weights", figure(glo) + " to " + figure(ghi) +
+                                        " (activator_weighting, for g1 and g2)");
+    if (!(glo > 0) || !(worstSum <= kWeightSumTolerance))
+        std::printf("  warning: the activator weights are not all positive with a sum of "
+                    "3 per cell (lowest %g, a sum off by %g), so the stability bound "
+                    "below does not hold for them.\n",
+                    glo, worstSum);
+}
+
+// The row on the stability bound and the warnings on the parameters; adds
+// what makes them unrunnable to `faults`.
+void parameterRows(std::vector<std::string> &faults) {
+    // The bound covers the step's decay and diffusion only: within it the
+    // reaction can still run away, which only a run shows.
+    const StabilityBound bound = stabilityBound();
+    reportLine("stability bound", boundFigures(bound) + " (each at most 2)");
+    if (!bound.holds()) {
+        std::printf("  warning: %s exceeds 2, so the explicit step is unstable with these "
+                    "parameters and the levels will blow up.\n",
+                    !(bound.g <= 2) && !(bound.s <= 2) ? "both bounds"
+                    : !(bound.g <= 2)                  ? "speed x (p1 + 6 Dg)"
+                                                       : "speed x (p3 + 6 Ds)");
+        faults.push_back("the explicit step is unstable with these parameters");
+    }
+
+    // The run starts from the steady state; parameters for which it is not
+    // finite (p1 or p2 zero, a parameter that is not a finite number) blow up
+    // at the first step whatever the mesh.
+    float g0 = 0, r0 = 0;
+    startLevels(g0, r0);
+    bool startsFinite = std::isfinite(g0) && std::isfinite(r0) && r0 != 0;
+    for (const float p : {p1, p2, p3, Dg, Ds}) startsFinite = startsFinite && std::isfinite(p);
+    if (!startsFinite) {
+        std::printf("  warning: the run starts from g = p2 / (2 p1) = %g and r = 0.02 g^3 / p2 = "
+                    "%g, which must be finite with r not 0 (p1 and p2 not 0, every parameter a "
+                    "finite number), so the levels are not finite from the first step.\n",
+                    static_cast<double>(g0), static_cast<double>(r0));
+        faults.push_back("no finite start with these parameters");
+    }
+}
+
+}  // namespace
+
 int checkReport(const CheckTrial &trial) {
     MeshHealth h;
     measureMesh(h);
@@ -169,119 +284,24 @@ int checkReport(const CheckTrial &trial) {
     }
 
     std::printf("\nMesh report for %s:\n", filename);
-    const char *row = "  %-20s %s\n";
-    auto line = [&](const char *label, const std::string &value) {
-        std::printf(row, label, value.c_str());
-    };
-    auto number = [](double x) {
-        char b[48];
-        std::snprintf(b, sizeof b, "%g", x);
-        return std::string(b);
-    };
-    line("vertices", std::to_string(h.vertices));
-    line("cells", std::to_string(h.cells));
-    line("components", std::to_string(h.components));
-    line("boundary edges", std::to_string(h.boundaryEdges) + " (" +
-                               std::to_string(h.boundaryCells) +
-                               " cells get no-flux self slots)");
-    line("non-manifold edges", std::to_string(h.nonManifoldEdges));
-    line("degenerate cells", std::to_string(h.degenerateCells));
-    line("zero-area cells", std::to_string(h.zeroAreaCells));
-    if (h.zeroAreaCells > 0)
-        std::printf("  cells of no area: their corners lie on one line (or at one point) as far as "
-                    "the coordinates tell, so their normals and angles mean nothing; zorvik-prep "
-                    "removes such cells.\n");
-    line("edges", std::to_string(h.edges));
-    line("edge lengths",
-         h.edges > 0 ? number(h.minEdge) + " to " + number(h.maxEdge) : std::string("-"));
-    const SurfaceFigures even = measureSurface(storedSurface());
-    char evenness[96];
-    std::snprintf(evenness, sizeof evenness, "%.3f (deviation / mean)", even.edgeSpread);
-    line("edge-length spread", h.edges > 0 ? evenness : "-");
-    std::snprintf(evenness, sizeof evenness, "%.1f degrees (1st percentile over cells)",
-                  even.minAngleP1);
-    line("smallest angle", h.cells > 0 ? evenness : "-");
-    if (h.edges > 0 && even.edgeSpread > kUnevenSpread)
-        std::printf("  uneven cells: an edge-length spread above %.2f makes the bands visibly "
-                    "wider on large cells than on small ones; zorvik-prep remeshes the object "
-                    "into even cells.\n",
-                    kUnevenSpread);
-    if (usable) {
-        double lo = INFINITY, hi = -INFINITY;
-        for (int i = 0; i < nfaces; ++i)
-            for (int k = 0; k < 3; ++k) {
-                lo = std::fmin(lo, static_cast<double>(diffusion[i][k]));
-                hi = std::fmax(hi, static_cast<double>(diffusion[i][k]));
-            }
-        line("diffusion weights", number(lo) + " to " + number(hi));
-        if (gdiffusion != nullptr) {
-            // The bound below holds for positive weights that sum to 3 per cell.
-            double glo = INFINITY, ghi = -INFINITY, worstSum = 0;
-            for (int i = 0; i < nfaces; ++i) {
-                double sum = 0;
-                for (int k = 0; k < 3; ++k) {
-                    const double w = gdiffusion[i][k];
-                    glo = std::fmin(glo, w);
-                    ghi = std::fmax(ghi, w);
-                    sum += w;
-                }
-                worstSum = std::fmax(worstSum, std::fabs(sum - 3));
-            }
-            line("activator weights", number(glo) + " to " + number(ghi) +
-                                          " (activator_weighting, for g1 and g2)");
-            if (!(glo > 0) || !(worstSum <= kWeightSumTolerance))
-                std::printf("  warning: the activator weights are not all positive with a sum of "
-                            "3 per cell (lowest %g, a sum off by %g), so the stability bound "
-                            "below does not hold for them.\n",
-                            glo, worstSum);
-        }
-    } else {
-        line("diffusion weights", "- (not derived)");
-    }
-
-    // The bound covers the step's decay and diffusion only: within it the
-    // reaction can still run away, which only a run shows.
-    const StabilityBound bound = stabilityBound();
-    line("stability bound", boundFigures(bound) + " (each at most 2)");
-    if (!bound.holds()) {
-        std::printf("  warning: %s exceeds 2, so the explicit step is unstable with these "
-                    "parameters and the levels will blow up.\n",
-                    !(bound.g <= 2) && !(bound.s <= 2) ? "both bounds"
-                    : !(bound.g <= 2)                  ? "speed x (p1 + 6 Dg)"
-                                                       : "speed x (p3 + 6 Ds)");
-        faults.push_back("the explicit step is unstable with these parameters");
-    }
-
-    // The run starts from the steady state; parameters for which it is not
-    // finite (p1 or p2 zero, a parameter that is not a finite number) blow up
-    // at the first step whatever the mesh.
-    float g0 = 0, r0 = 0;
-    startLevels(g0, r0);
-    bool startsFinite = std::isfinite(g0) && std::isfinite(r0) && r0 != 0;
-    for (const float p : {p1, p2, p3, Dg, Ds}) startsFinite = startsFinite && std::isfinite(p);
-    if (!startsFinite) {
-        std::printf("  warning: the run starts from g = p2 / (2 p1) = %g and r = 0.02 g^3 / p2 = "
-                    "%g, which must be finite with r not 0 (p1 and p2 not 0, every parameter a "
-                    "finite number), so the levels are not finite from the first step.\n",
-                    static_cast<double>(g0), static_cast<double>(r0));
-        faults.push_back("no finite start with these parameters");
-    }
-
+    meshRows(h);
+    weightRows(usable);
+    parameterRows(faults);
     if (usable && faults.empty()) {
-        const long long blewAt = trialRun(trial, line);
+        const long long blewAt = trialRun(trial, reportLine);
         if (blewAt > 0)
             faults.push_back("the levels are not finite from step " + std::to_string(blewAt) +
                              " of the trial");
     } else {
-        line("trial run", "none (the parameters or the mesh cannot be run)");
+        reportLine("trial run", "none (the parameters or the mesh cannot be run)");
     }
 
     if (faults.empty()) {
-        line("result", "can be simulated");
+        reportLine("result", "can be simulated");
         return 0;
     }
     std::string why;
     for (const std::string &f : faults) why += (why.empty() ? "" : ", ") + f;
-    line("result", "cannot be simulated: " + why);
+    reportLine("result", "cannot be simulated: " + why);
     return 1;
 }
