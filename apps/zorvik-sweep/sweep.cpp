@@ -306,11 +306,20 @@ std::string augmentedMesh(const std::string &batch, const SweepOptions &o,
 
 }  // namespace
 
-int runSweep(int argc, char **argv) {
-    SweepOptions o;
-    const int parsed = parseSweepOptions(argc, argv, o);
-    if (parsed >= 0) return parsed;
+namespace {
 
+// What a sweep starts from once its command line is read: the mesh and the
+// folder as absolute paths, the parameters the axes vary from, and the
+// zorvik-batch program that runs.
+struct SweepStart {
+    float base[5];
+    std::string mesh, folder, batch;
+};
+
+// Checks what every run needs before anything is written: the picture size,
+// the parameter file, the paths (--hosts), the login file and zorvik-batch.
+// Returns -1, or the exit status after one line.
+int checkSweepInputs(const SweepOptions &o, SweepStart &start) {
     // Every run draws a picture: a size the renderer cannot draw would fail
     // them all.
     int width = 0, height = 0;
@@ -326,10 +335,9 @@ int runSweep(int argc, char **argv) {
         return 1;
     }
 
-    float base[5];
-    if (!baseParameters(o.params, base)) return 1;
-    const std::string mesh = absolute(o.mesh);
-    std::string folder = absolute(o.folder);
+    if (!baseParameters(o.params, start.base)) return 1;
+    const std::string &mesh = start.mesh = absolute(o.mesh);
+    std::string &folder = start.folder = absolute(o.folder);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (!o.hosts.empty())
         for (const std::string *p : {&mesh, static_cast<const std::string *>(&folder)})
@@ -344,7 +352,7 @@ int runSweep(int argc, char **argv) {
                     std::strerror(errno));
         return 1;
     }
-    const std::string batch = findBatch(o.batch);
+    const std::string &batch = start.batch = findBatch(o.batch);
     if (batch.empty() || access(batch.c_str(), X_OK) != 0) {
         std::printf("zorvik-sweep: %s%s; install it beside zorvik-sweep or on PATH, or give "
                     "--batch\n",
@@ -353,9 +361,14 @@ int runSweep(int argc, char **argv) {
                     batch.empty() ? "" : (std::string(": ") + std::strerror(errno)).c_str());
         return 1;
     }
+    return -1;
+}
 
-    // The folder: made when missing, taken back when the sweep cannot start.
-    bool made = false;
+// The folder: made when missing (`made` then says so, so that it can be taken
+// back when the sweep cannot start), and writable. Returns -1, or the exit
+// status after one line.
+int makeSweepFolder(const SweepOptions &o, const std::string &folder, bool &made) {
+    made = false;
     struct stat st;
     if (stat(folder.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode)) {
@@ -369,24 +382,24 @@ int runSweep(int argc, char **argv) {
     } else {
         made = true;
     }
-    auto giveUp = [&](int status) {
-        if (made) rmdir(folder.c_str());
-        return status;
-    };
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
         std::printf("zorvik-sweep: cannot write in the folder %s: %s\n", o.folder.c_str(),
                     std::strerror(errno));
-        return giveUp(1);
+        if (made) rmdir(folder.c_str());
+        return 1;
     }
+    return -1;
+}
 
-    // A folder holds one sweep: its settings are kept in sweep.txt, and a
-    // start with other settings would mix two sweeps' files. A folder without
-    // one holds none of the user's files either: the sweep would write over
-    // a results.tsv or run-0.png of theirs.
-    const std::string description = describe(o, realMesh(mesh), base);
-    const std::string record = folder + "/sweep.txt";
-    bool had = false;
-    const std::string before = readFile(record, &had);
+// A folder holds one sweep: its settings are kept in sweep.txt, and a start
+// with other settings would mix two sweeps' files. A folder without one holds
+// none of the user's files either: the sweep would write over a results.tsv
+// or run-0.png of theirs. `had` says whether sweep.txt was there. Returns -1,
+// or the exit status after one line.
+int checkFolderSweep(const SweepOptions &o, const std::string &folder,
+                     const std::string &description, bool &had) {
+    had = false;
+    const std::string before = readFile(folder + "/sweep.txt", &had);
     if (had && before != description) {
         const std::string setting = differingSetting(before, description);
         std::printf("zorvik-sweep: the folder %s holds another sweep (%s); give another folder\n",
@@ -403,48 +416,36 @@ int runSweep(int argc, char **argv) {
             return 1;
         }
     }
+    return -1;
+}
 
-    // Nothing the sweep writes may be one of its inputs.
-    const std::vector<RunSettings> runs = gridRuns(o, base);
-    {
-        std::vector<NamedFile> inputs{{"the mesh", o.mesh}};
-        if (!o.params.empty()) inputs.push_back({"the parameter file -p", o.params});
-        if (!o.hosts.empty()) inputs.push_back({"the ssh login file --hosts", o.hosts});
-        const std::string link = meshLink(mesh, folder);
-        std::vector<NamedFile> outputs{{"the sweep's link to its mesh", link}};
-        if (writesAugmented(mesh.c_str()))
-            outputs.push_back({"the sweep's augmented mesh", augmentedName(link.c_str())});
-        for (const char *n : {"sweep.txt", "results.tsv", "sheet.png"})
-            outputs.push_back({"the sweep's", folder + "/" + n});
-        for (const RunSettings &r : runs)
-            for (const char *ext : {".params", ".png", ".pattern", ".log"})
-                outputs.push_back({"the run's", folder + "/" + r.name + ext});
-        const std::string clash = sameFileFault(inputs, outputs);
-        if (!clash.empty()) {
-            std::printf("zorvik-sweep: %s; name another folder\n", clash.c_str());
-            return 2;
-        }
-    }
-    removeLeftovers(folder);
+// Nothing the sweep writes may be one of its inputs. Returns -1, or the exit
+// status 2 after one line.
+int checkSweepOutputs(const SweepOptions &o, const SweepStart &start,
+                      const std::vector<RunSettings> &runs) {
+    std::vector<NamedFile> inputs{{"the mesh", o.mesh}};
+    if (!o.params.empty()) inputs.push_back({"the parameter file -p", o.params});
+    if (!o.hosts.empty()) inputs.push_back({"the ssh login file --hosts", o.hosts});
+    const std::string link = meshLink(start.mesh, start.folder);
+    std::vector<NamedFile> outputs{{"the sweep's link to its mesh", link}};
+    if (writesAugmented(start.mesh.c_str()))
+        outputs.push_back({"the sweep's augmented mesh", augmentedName(link.c_str())});
+    for (const char *n : {"sweep.txt", "results.tsv", "sheet.png"})
+        outputs.push_back({"the sweep's", start.folder + "/" + n});
+    for (const RunSettings &r : runs)
+        for (const char *ext : {".params", ".png", ".pattern", ".log"})
+            outputs.push_back({"the run's", start.folder + "/" + r.name + ext});
+    const std::string clash = sameFileFault(inputs, outputs);
+    if (clash.empty()) return -1;
+    std::printf("zorvik-sweep: %s; name another folder\n", clash.c_str());
+    return 2;
+}
 
-    if (!had) {
-        const int err = writeWhole(record, description);
-        if (err != 0) {
-            std::printf("zorvik-sweep: cannot write %s: %s\n", record.c_str(), std::strerror(err));
-            return giveUp(1);
-        }
-    }
-    int status = 0;
-    const std::string runMesh = augmentedMesh(batch, o, mesh, folder, status);
-    if (runMesh.empty()) {
-        if (!had) unlink(record.c_str());
-        return giveUp(status);
-    }
-
-    // The runs still to do: those without a complete log from a run of the
-    // same parameters.
-    std::vector<RunResult> results(runs.size());
-    std::vector<int> todo;
+// The runs still to do: those without a complete log from a run of the same
+// parameters (whose results are taken), with their parameter files written.
+// Returns -1, or the exit status after one line.
+int pendingRuns(const std::string &folder, const std::vector<RunSettings> &runs,
+                std::vector<RunResult> &results, std::vector<int> &todo) {
     for (std::size_t k = 0; k < runs.size(); ++k) {
         const std::string stem = folder + "/" + runs[k].name;
         std::string params;
@@ -462,12 +463,72 @@ int runSweep(int argc, char **argv) {
         }
         todo.push_back(static_cast<int>(k));
     }
+    return -1;
+}
+
+// The results table, the sheet and the last line. Returns the exit status.
+int finishSweep(const SweepOptions &o, const SweepStart &start,
+                const std::vector<RunSettings> &runs, const std::vector<RunResult> &results) {
+    if (!writeResults(start.folder, o, runs, results)) return 1;
+    if (!drawSheet(start.folder, o, start.base, runs, results)) return 1;
+    int blown = 0;
+    for (const RunResult &r : results) blown += r.status == 3 ? 1 : 0;
+    std::printf("zorvik-sweep: done: %zu run%s", runs.size(), runs.size() == 1 ? "" : "s");
+    if (blown > 0) std::printf(", %d of them unstable (status 3)", blown);
+    std::printf("; %s/results.tsv and %s/sheet.png written\n", o.folder.c_str(),
+                o.folder.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int runSweep(int argc, char **argv) {
+    SweepOptions o;
+    const int parsed = parseSweepOptions(argc, argv, o);
+    if (parsed >= 0) return parsed;
+    SweepStart start;
+    if (const int status = checkSweepInputs(o, start); status >= 0) return status;
+    const std::string &folder = start.folder;
+
+    bool made = false;
+    if (const int status = makeSweepFolder(o, folder, made); status >= 0) return status;
+    auto giveUp = [&](int status) {
+        if (made) rmdir(folder.c_str());
+        return status;
+    };
+    const std::string description = describe(o, realMesh(start.mesh), start.base);
+    const std::string record = folder + "/sweep.txt";
+    bool had = false;
+    if (const int status = checkFolderSweep(o, folder, description, had); status >= 0)
+        return status;
+    const std::vector<RunSettings> runs = gridRuns(o, start.base);
+    if (const int status = checkSweepOutputs(o, start, runs); status >= 0) return status;
+    removeLeftovers(folder);
+
+    if (!had) {
+        const int err = writeWhole(record, description);
+        if (err != 0) {
+            std::printf("zorvik-sweep: cannot write %s: %s\n", record.c_str(), std::strerror(err));
+            return giveUp(1);
+        }
+    }
+    int status = 0;
+    const std::string runMesh = augmentedMesh(start.batch, o, start.mesh, folder, status);
+    if (runMesh.empty()) {
+        if (!had) unlink(record.c_str());
+        return giveUp(status);
+    }
+
+    std::vector<RunResult> results(runs.size());
+    std::vector<int> todo;
+    if (const int failed = pendingRuns(folder, runs, results, todo); failed >= 0) return failed;
     const std::size_t reused = runs.size() - todo.size();
     std::printf("zorvik-sweep: %zu run%s of %lld steps in %s", runs.size(),
                 runs.size() == 1 ? "" : "s", o.steps, o.folder.c_str());
     if (reused > 0) std::printf(", %zu of them done before", reused);
     std::printf("\n");
 
+    const std::string &batch = start.batch;
     const int rc = todo.empty()        ? 0
                    : o.hosts.empty()   ? runLocal(batch, o, runMesh, folder, runs, todo, results)
                                        : runHosts(batch, o, runMesh, folder, runs, todo, results);
@@ -482,14 +543,5 @@ int runSweep(int argc, char **argv) {
         return rc;
     }
     if (rc != 0) return rc;
-
-    if (!writeResults(folder, o, runs, results)) return 1;
-    if (!drawSheet(folder, o, base, runs, results)) return 1;
-    int blown = 0;
-    for (const RunResult &r : results) blown += r.status == 3 ? 1 : 0;
-    std::printf("zorvik-sweep: done: %zu run%s", runs.size(), runs.size() == 1 ? "" : "s");
-    if (blown > 0) std::printf(", %d of them unstable (status 3)", blown);
-    std::printf("; %s/results.tsv and %s/sheet.png written\n", o.folder.c_str(),
-                o.folder.c_str());
-    return 0;
+    return finishSweep(o, start, runs, results);
 }
