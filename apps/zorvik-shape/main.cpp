@@ -156,28 +156,17 @@ std::vector<std::string> outputFiles(const Settings &set, MeshFormat format) {
     return files;
 }
 
-int shape(const Settings &set, MeshFormat format) {
-    const Clock::time_point start = Clock::now();
-    Surface cells;
-    std::string meshFormat, error;
-    double readSeconds = 0;
-    PatternFile pattern;
-    {
-        PhaseProgress progress("Reading the mesh and the pattern");
-        if (!readShapeMesh(set.mesh.c_str(), cells, meshFormat, error)) return refuse(error);
-        if (!readPattern(set.pattern.c_str(), static_cast<long>(cells.triangles.size()), pattern, error))
-            return refuse(error);
-        readSeconds = progress.seconds();
-    }
-    add("Mesh:      %s (%s): %zu cells\n", set.mesh.c_str(), meshFormat.c_str(), cells.triangles.size());
-
+// Checks the mesh's coordinates and area and the size the print will have,
+// then scales `cells` to it: `factor` is the scale, `size` the figures before
+// it. Returns -1, or the exit status after one line.
+int sizeObject(const Settings &set, Surface &cells, SurfaceFigures &size, double &factor) {
     // The size, before shaping: prints are in millimetres.
     for (std::size_t i = 0; i < cells.points.size(); ++i)
         for (double x : cells.points[i])
             if (!std::isfinite(x))
                 return refuse(set.mesh + ": point " + std::to_string(i) + " has a coordinate " + number(x) +
                               ": every coordinate must be a finite number");
-    const SurfaceFigures size = measureSize(cells);
+    size = measureSize(cells);
     const double largest = std::max({size.high[0] - size.low[0], size.high[1] - size.low[1],
                                      size.high[2] - size.low[2]});
     bool anyArea = false;
@@ -188,7 +177,7 @@ int shape(const Settings &set, MeshFormat format) {
     if (!(largest > 0) || !anyArea)
         return refuse(set.mesh + ": the mesh has no area (its " + std::to_string(cells.triangles.size()) +
                       " cells lie on a line or a point): there is no surface to cut");
-    const double factor = set.fit > 0 ? set.fit / largest : set.scale;
+    factor = set.fit > 0 ? set.fit / largest : set.scale;
     const double sized = largest * factor;
     if (!(sized >= kSmallestSize && sized <= kLargestSize)) {
         const std::string range = number(kSmallestSize) + " to " + number(kLargestSize);
@@ -209,23 +198,14 @@ int shape(const Settings &set, MeshFormat format) {
         for (auto &p : cells.points)
             for (double &x : p) x *= factor;
 
-    CutOptions options;
-    options.refine = set.refine;
-    if (set.byShare) {
-        options.rule = LevelRule::Share;
-        options.lightShare = set.dark ? 1 - set.lightShare : set.lightShare;
-    } else if (set.byValue) {
-        options.rule = LevelRule::Value;
-        options.threshold = set.threshold;
-    }
-    Painted painted;
-    CutReport cut;
-    {
-        PhaseProgress progress("Cutting along the border");
-        cutPattern(cells, pattern.levels, options, painted, cut);
-    }
-    if (set.dark)
-        for (auto &l : painted.light) l = static_cast<std::uint8_t>(1 - l);
+    return -1;
+}
+
+// The report's lines on the pattern, the size, the threshold, the refinement,
+// the border and the regions.
+void reportCut(const Settings &set, MeshFormat format, const PatternFile &pattern,
+               const SurfaceFigures &size, double factor, const CutReport &cut,
+               const Painted &painted) {
     add("Pattern:   %s: %zu levels", set.pattern.c_str(), pattern.levels.size());
     if (cut.heldCells > 0)
         add(", %ld cell%s at a held initiator's level (0 or 255) left out", cut.heldCells, cut.heldCells == 1 ? "" : "s");
@@ -256,54 +236,68 @@ int shape(const Settings &set, MeshFormat format) {
     countRegions(painted, lightRegions, darkRegions);
     add("Regions:   %ld light, %ld dark\n", lightRegions, darkRegions);
 
-    const std::vector<Material> materials = {{"light", set.light, 1}, {"dark", set.darkColour, 2}};
-    // What is written and drawn: the painted surface, or the solid made of it.
+}
+
+// What is written and drawn: the painted surface, or the solid made of it.
+// Pointers in `files` and `drawn` point into this, so it stays where it is
+// made.
+struct Made {
     // The writers' material 0 is the light role, which the Painted flag marks 1.
     std::vector<std::uint8_t> material;
     std::vector<std::pair<std::string, Scene>> files;  // each file's name and bodies
     Solid solid;
-    const Surface *drawn = &painted.surface;
+    const Surface *drawn = nullptr;
     Surface both;  // a split's two bodies as one surface, for the picture
-    long trianglesOut = cut.trianglesOut;
+    long trianglesOut = 0;
+};
+
+// Fills `m` with the painted surface or the solid of the mode, and the files
+// to write. Returns -1, or the exit status after one line.
+int makeOutputs(const Settings &set, MeshFormat format, const Painted &painted, long cutTriangles,
+                Made &m) {
+    const std::vector<Material> materials = {{"light", set.light, 1}, {"dark", set.darkColour, 2}};
+    m.drawn = &painted.surface;
+    m.trianglesOut = cutTriangles;
     if (set.mode == Mode::Paint) {
-        material.resize(painted.light.size());
-        for (std::size_t t = 0; t < material.size(); ++t) material[t] = painted.light[t] ? 0 : 1;
-        files.push_back({set.output, Scene{materials, {{"painted", &painted.surface, &material, 0}}}});
-    } else {
-        {
-            PhaseProgress progress("Shaping the solid");
-            if (!makeSolid(set.mode, set.value, set.minPiece, painted, solid, error)) return refuse(error);
-        }
-        report += solidReport(set.mode, set.value, set.minPiece, solid, format == MeshFormat::ThreeMF ? " mm^3" : "");
-        material = solid.material;
-        trianglesOut = solid.report.trianglesOut;
-        if (set.mode == Mode::Split) {
-            const Body light{"light", &solid.light, nullptr, 0}, rest{"rest", &solid.rest, nullptr, 1};
-            if (format == MeshFormat::Stl) {
-                const std::vector<std::string> names = splitStlNames(set.output);
-                files.push_back({names[0], Scene{materials, {light}}});
-                files.push_back({names[1], Scene{materials, {rest}}});
-            } else {
-                files.push_back({set.output, Scene{materials, {light, rest}}});
-            }
-            both = solid.light;
-            const int base = static_cast<int>(both.points.size());
-            both.points.insert(both.points.end(), solid.rest.points.begin(), solid.rest.points.end());
-            for (const auto &t : solid.rest.triangles) both.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
-            drawn = &both;
-        } else {
-            files.push_back({set.output, Scene{materials, {{modeName(set.mode), &solid.relief.surface, &material, 0}}}});
-            drawn = &solid.relief.surface;
-        }
+        m.material.resize(painted.light.size());
+        for (std::size_t t = 0; t < m.material.size(); ++t) m.material[t] = painted.light[t] ? 0 : 1;
+        m.files.push_back({set.output, Scene{materials, {{"painted", &painted.surface, &m.material, 0}}}});
+        return -1;
     }
-    double writeSeconds = 0;
+    std::string error;
     {
-        PhaseProgress progress("Writing");
-        const Clock::time_point t = Clock::now();
-        for (const auto &[name, scene] : files)
-            if (!writeScene(scene, name, format, error)) return refuse(error);
-        writeSeconds = since(t);
+        PhaseProgress progress("Shaping the solid");
+        if (!makeSolid(set.mode, set.value, set.minPiece, painted, m.solid, error)) return refuse(error);
     }
+    report += solidReport(set.mode, set.value, set.minPiece, m.solid, format == MeshFormat::ThreeMF ? " mm^3" : "");
+    m.material = m.solid.material;
+    m.trianglesOut = m.solid.report.trianglesOut;
+    if (set.mode == Mode::Split) {
+        const Body light{"light", &m.solid.light, nullptr, 0}, rest{"rest", &m.solid.rest, nullptr, 1};
+        if (format == MeshFormat::Stl) {
+            const std::vector<std::string> names = splitStlNames(set.output);
+            m.files.push_back({names[0], Scene{materials, {light}}});
+            m.files.push_back({names[1], Scene{materials, {rest}}});
+        } else {
+            m.files.push_back({set.output, Scene{materials, {light, rest}}});
+        }
+        m.both = m.solid.light;
+        const int base = static_cast<int>(m.both.points.size());
+        m.both.points.insert(m.both.points.end(), m.solid.rest.points.begin(), m.solid.rest.points.end());
+        for (const auto &t : m.solid.rest.triangles) m.both.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+        m.drawn = &m.both;
+    } else {
+        m.files.push_back({set.output, Scene{materials, {{modeName(set.mode), &m.solid.relief.surface, &m.material, 0}}}});
+        m.drawn = &m.solid.relief.surface;
+    }
+    return -1;
+}
+
+// The report's lines on the files written.
+void reportOutputs(const Settings &set, MeshFormat format, const Made &m) {
+    const auto &files = m.files;
+    const Solid &solid = m.solid;
+    const long trianglesOut = m.trianglesOut;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string &name = files[i].first;
         const long triangles = set.mode != Mode::Split ? trianglesOut
@@ -335,16 +329,70 @@ int shape(const Settings &set, MeshFormat format) {
     if (format == MeshFormat::Stl && set.mode != Mode::Split && set.mode != Mode::Lattice)
         add("           (STL holds no colours: one body, unpainted)\n");
 
+}
+
+int shape(const Settings &set, MeshFormat format) {
+    const Clock::time_point start = Clock::now();
+    Surface cells;
+    std::string meshFormat, error;
+    double readSeconds = 0;
+    PatternFile pattern;
+    {
+        PhaseProgress progress("Reading the mesh and the pattern");
+        if (!readShapeMesh(set.mesh.c_str(), cells, meshFormat, error)) return refuse(error);
+        if (!readPattern(set.pattern.c_str(), static_cast<long>(cells.triangles.size()), pattern, error))
+            return refuse(error);
+        readSeconds = progress.seconds();
+    }
+    add("Mesh:      %s (%s): %zu cells\n", set.mesh.c_str(), meshFormat.c_str(), cells.triangles.size());
+
+    SurfaceFigures size;
+    double factor = 1;
+    if (const int status = sizeObject(set, cells, size, factor); status >= 0) return status;
+
+    CutOptions options;
+    options.refine = set.refine;
+    if (set.byShare) {
+        options.rule = LevelRule::Share;
+        options.lightShare = set.dark ? 1 - set.lightShare : set.lightShare;
+    } else if (set.byValue) {
+        options.rule = LevelRule::Value;
+        options.threshold = set.threshold;
+    }
+    Painted painted;
+    CutReport cut;
+    {
+        PhaseProgress progress("Cutting along the border");
+        cutPattern(cells, pattern.levels, options, painted, cut);
+    }
+    if (set.dark)
+        for (auto &l : painted.light) l = static_cast<std::uint8_t>(1 - l);
+    reportCut(set, format, pattern, size, factor, cut, painted);
+
+    Made made;
+    if (const int status = makeOutputs(set, format, painted, cut.trianglesOut, made); status >= 0)
+        return status;
+    const Solid &solid = made.solid;
+    double writeSeconds = 0;
+    {
+        PhaseProgress progress("Writing");
+        const Clock::time_point t = Clock::now();
+        for (const auto &[name, scene] : made.files)
+            if (!writeScene(scene, name, format, error)) return refuse(error);
+        writeSeconds = since(t);
+    }
+    reportOutputs(set, format, made);
+
     double pictureSeconds = 0;
     if (!set.picture.empty()) {
         PhaseProgress progress("Drawing the picture");
-        std::vector<std::array<float, 3>> colour(material.size());
+        std::vector<std::array<float, 3>> colour(made.material.size());
         for (std::size_t t = 0; t < colour.size(); ++t) {
-            const Rgb &c = material[t] == 0 ? set.light : set.darkColour;
+            const Rgb &c = made.material[t] == 0 ? set.light : set.darkColour;
             colour[t] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
         }
         const Clock::time_point t = Clock::now();
-        if (!renderSurfacePNG(set.picture.c_str(), set.width, set.height, *drawn, colour,
+        if (!renderSurfacePNG(set.picture.c_str(), set.width, set.height, *made.drawn, colour,
                               set.seen, set.backgroundRgb, error))
             return refuse(error);
         pictureSeconds = since(t);
