@@ -123,7 +123,10 @@ int shape(const std::vector<std::string> &args, std::string &out) {
     if (std::find(args.begin(), args.end(), "--png") != args.end())
         env.push_back("ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1");
     testproc::Proc p = testproc::start(argv, "", env);
-    const int status = testproc::finish(p, 120);
+    // A hang guard only: a solid's refusal searches for the largest depth that
+    // works, which under the sanitizers on a busy two-core machine has taken
+    // past two minutes. It stays under ctest's limit of 600 s per test.
+    const int status = testproc::finish(p, 500);
     out = p.outText;
     if (status != 0 && !p.errText.empty()) out += "[standard error:]\n" + p.errText;
     return status;
