@@ -6,7 +6,6 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -37,6 +36,7 @@
 #include "rd/paramfile.h"
 #include "rd/threads.h"
 #include "surface/vec3.h"
+#include "common/report.h"
 #include "zorvik-prep/prepare.h"
 
 namespace {
@@ -84,32 +84,6 @@ using Progress = PhaseProgress;
 // prints its one line and nothing else.
 std::string report;
 
-std::string formatted(const char *format, va_list args) {
-    char line[1024];
-    std::vsnprintf(line, sizeof line, format, args);
-    return line;
-}
-
-// A line of the report, as printf makes it.
-std::string line(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string line(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string text = formatted(format, args);
-    va_end(args);
-    return text;
-}
-
-void add(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void add(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    report += formatted(format, args);
-    va_end(args);
-}
-
-
-
 // The share of the area of `s` that has a direction, each cell counting with
 // its strength.
 double directedShare(const Surface &s, const CellDirections &dirs) {
@@ -129,7 +103,7 @@ void row(const char *name, const char *format, double before, double after) {
     char a[64], b[64];
     std::snprintf(a, sizeof a, format, before);
     std::snprintf(b, sizeof b, format, after);
-    add("  %-34s %14s %14s\n", name, a, b);
+    appendLine(report, "  %-34s %14s %14s\n", name, a, b);
 }
 
 // The time of each phase, for the report's last line.
@@ -213,7 +187,7 @@ std::string moreCellsWarning(const Surface &surface, const RemeshOptions &o,
     std::sort(trials.begin(), trials.end());
     double would = 0, tried = 0;
     std::string still;  // what the most cells tried still miss
-    std::string stopped = line("twice as many would pass the %.0f cells that zorvik-prep makes", kMostCells);
+    std::string stopped = formatLine("twice as many would pass the %.0f cells that zorvik-prep makes", kMostCells);
     std::string error;
     for (double cells : trials) {
         if (cells > kMostCells) break;
@@ -233,13 +207,13 @@ std::string moreCellsWarning(const Surface &surface, const RemeshOptions &o,
         }
     }
     if (would > 0)
-        return line("Warning: too few cells for the object's details: %s; --cells %.0f would do\n",
+        return formatLine("Warning: too few cells for the object's details: %s; --cells %.0f would do\n",
                     missed.c_str(), would);
     if (tried > 0)
-        return line("Warning: the cells miss the object's details: %s; not even --cells %.0f would "
+        return formatLine("Warning: the cells miss the object's details: %s; not even --cells %.0f would "
                     "do, which gives %s\n",
                     missed.c_str(), tried, still.c_str());
-    return line("Warning: the cells miss the object's details: %s; no more cells are tried: %s\n",
+    return formatLine("Warning: the cells miss the object's details: %s; no more cells are tried: %s\n",
                 missed.c_str(), stopped.c_str());
 }
 
@@ -326,7 +300,7 @@ int findDirection(const Settings &set, const Surface &result, const Vec3 &moved,
 void addFigures(const Settings &set, const SurfaceFigures &before, const SurfaceFigures &after,
                 const SurfaceFigures &repaired, const ShapeError &shape,
                 const PhaseSeconds &seconds, Clock::time_point t) {
-    add("  %-34s %14s %14s\n", "", "input", "output");
+    appendLine(report, "  %-34s %14s %14s\n", "", "input", "output");
     row("triangles", "%.0f", static_cast<double>(before.triangles),
         static_cast<double>(after.triangles));
     row("vertices", "%.0f", static_cast<double>(before.vertices),
@@ -344,21 +318,21 @@ void addFigures(const Settings &set, const SurfaceFigures &before, const Surface
     row("smallest angle, 1st percentile", "%.1f deg", before.minAngleP1, after.minAngleP1);
     row("bounding-box diagonal", "%.4g", before.diagonal, after.diagonal);
     if (set.noRemesh) {
-        add("  shape error: none measured (not remeshed)\n");
+        appendLine(report, "  shape error: none measured (not remeshed)\n");
     } else {
         const double d = repaired.diagonal > 0 ? repaired.diagonal : 1;
-        add("  shape error, largest: %.3f%% of the diagonal (%.4g)\n", 100 * shape.largest / d,
+        appendLine(report, "  shape error, largest: %.3f%% of the diagonal (%.4g)\n", 100 * shape.largest / d,
             shape.largest);
-        add("  shape error, mean:    %.4f%% of the diagonal (%.4g)\n", 100 * shape.mean / d,
+        appendLine(report, "  shape error, mean:    %.4f%% of the diagonal (%.4g)\n", 100 * shape.mean / d,
             shape.mean);
     }
-    add("\nTime: import %.2f s, repair %.2f s", seconds.import, seconds.repair);
+    appendLine(report, "\nTime: import %.2f s, repair %.2f s", seconds.import, seconds.repair);
     if (!set.noRemesh) {
-        if (set.stripeWidth > 0) add(", band calibration %.2f s", seconds.calibrate);
-        add(", remesh %.2f s, shape error %.2f s", seconds.remesh, seconds.shape);
+        if (set.stripeWidth > 0) appendLine(report, ", band calibration %.2f s", seconds.calibrate);
+        appendLine(report, ", remesh %.2f s, shape error %.2f s", seconds.remesh, seconds.shape);
     }
-    if (!set.direction.empty()) add(", direction %.2f s", seconds.direction);
-    add(", write %.2f s; total %.2f s\n", seconds.write, since(t));
+    if (!set.direction.empty()) appendLine(report, ", direction %.2f s", seconds.direction);
+    appendLine(report, ", write %.2f s; total %.2f s\n", seconds.write, since(t));
 }
 
 }  // namespace
@@ -415,7 +389,7 @@ int prepare(const Settings &set) {
         const auto shift = centreSurface(result);
         moved = {shift[0], shift[1], shift[2]};
         // Adding zero prints a zero shift as 0, not -0.
-        centre = line("Centre:  moved by (%g, %g, %g)\n", shift[0] + 0.0, shift[1] + 0.0, shift[2] + 0.0);
+        centre = formatLine("Centre:  moved by (%g, %g, %g)\n", shift[0] + 0.0, shift[1] + 0.0, shift[2] + 0.0);
     }
 
     // Moved, the coordinates are rounded again as they are written: a cell
@@ -425,12 +399,12 @@ int prepare(const Settings &set) {
     // The remesher comes near the cells asked for, not to them: the line
     // gives both.
     if (set.noRemesh) {
-        add("Remesh:  none (--no-remesh)\n");
+        appendLine(report, "Remesh:  none (--no-remesh)\n");
     } else {
-        add("Remesh:  mean edge %g (%s; %zu cells made); %ld crease edges above %g degrees ", remeshed.o.edge,
+        appendLine(report, "Remesh:  mean edge %g (%s; %zu cells made); %ld crease edges above %g degrees ", remeshed.o.edge,
             remeshed.how.c_str(), result.triangles.size(), remeshed.report.creaseEdges, set.creaseAngle);
-        if (remeshed.report.borderEdges > 0) add("and %ld border edges ", remeshed.report.borderEdges);
-        add("kept\n");
+        if (remeshed.report.borderEdges > 0) appendLine(report, "and %ld border edges ", remeshed.report.borderEdges);
+        appendLine(report, "kept\n");
         report += remeshed.warning;
     }
     report += centre;
@@ -452,15 +426,15 @@ int prepare(const Settings &set) {
     }
     if (!set.direction.empty()) {
         const std::string asked = directionText(set.choice), here = directionText(set.choice, moved);
-        add("Direction: %s, anisotropy %g: %.1f%% of the area directed; activator weights %.3g "
+        appendLine(report, "Direction: %s, anisotropy %g: %.1f%% of the area directed; activator weights %.3g "
             "to %.3g\n",
             asked.c_str(), set.anisotropy, 100 * directedShare(result, dirs), weights[0],
             weights[1]);
-        if (here != asked) add("           in the output's coordinates: --direction %s\n", here.c_str());
-        add("Output:  %s (augmented: neighbours, weights, activator weights and normals)\n\n",
+        if (here != asked) appendLine(report, "           in the output's coordinates: --direction %s\n", here.c_str());
+        appendLine(report, "Output:  %s (augmented: neighbours, weights, activator weights and normals)\n\n",
             output.c_str());
     } else {
-        add("Output:  %s\n\n", output.c_str());
+        appendLine(report, "Output:  %s\n\n", output.c_str());
     }
 
     addFigures(set, measured.get(), measureSurface(result), repaired, remeshed.shape, seconds, t);

@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "base/progress.h"
 #include "shape/shape.h"
 #include "zorvik-shape/solid_mode.h"
+#include "common/report.h"
 #include "zorvik-shape/shaping.h"
 
 namespace {
@@ -28,16 +28,6 @@ double since(Clock::time_point t) {
 }
 
 std::string report;
-
-void add(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void add(const char *format, ...) {
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    report += line;
-}
 
 const char *modeOption(Mode mode) {
     return mode == Mode::Emboss ? "--emboss" : mode == Mode::Deboss ? "--deboss" : mode == Mode::Lattice ? "--lattice"
@@ -107,35 +97,35 @@ int sizeObject(const Settings &set, Surface &cells, SurfaceFigures &size, double
 void reportCut(const Settings &set, MeshFormat format, const PatternFile &pattern,
                const SurfaceFigures &size, double factor, const CutReport &cut,
                const Painted &painted) {
-    add("Pattern:   %s: %zu levels", set.pattern.c_str(), pattern.levels.size());
+    appendLine(report, "Pattern:   %s: %zu levels", set.pattern.c_str(), pattern.levels.size());
     if (cut.heldCells > 0)
-        add(", %ld cell%s at a held initiator's level (0 or 255) left out", cut.heldCells, cut.heldCells == 1 ? "" : "s");
-    add("\n");
-    add("Size:      %.4g x %.4g x %.4g%s", (size.high[0] - size.low[0]) * factor,
+        appendLine(report, ", %ld cell%s at a held initiator's level (0 or 255) left out", cut.heldCells, cut.heldCells == 1 ? "" : "s");
+    appendLine(report, "\n");
+    appendLine(report, "Size:      %.4g x %.4g x %.4g%s", (size.high[0] - size.low[0]) * factor,
         (size.high[1] - size.low[1]) * factor, (size.high[2] - size.low[2]) * factor,
         format == MeshFormat::ThreeMF ? " mm" : "");
     if (set.fit > 0)
-        add(" (scaled by %.6g to fit %g)\n", factor, set.fit);
+        appendLine(report, " (scaled by %.6g to fit %g)\n", factor, set.fit);
     else if (factor != 1)
-        add(" (scaled by %.6g)\n", factor);
+        appendLine(report, " (scaled by %.6g)\n", factor);
     else
-        add(" (as the mesh is)\n");
+        appendLine(report, " (as the mesh is)\n");
     const char *rule = set.byShare ? "for the light share asked" : set.byValue ? "as asked" : "Otsu's";
     const double share = set.dark ? 1 - cut.lightShare : cut.lightShare;
-    add("Threshold: %.6g (%s); light share %.4f%s\n", cut.threshold, rule, share,
+    appendLine(report, "Threshold: %.6g (%s); light share %.4f%s\n", cut.threshold, rule, share,
         set.dark ? " (--dark: the dark region takes the light role)" : "");
-    add("Refine:    %d round%s near the border: %ld cells -> %ld triangles; cut: %ld triangles, %ld points "
+    appendLine(report, "Refine:    %d round%s near the border: %ld cells -> %ld triangles; cut: %ld triangles, %ld points "
         "moved onto the border\n",
         set.refine, set.refine == 1 ? "" : "s", cut.trianglesIn, cut.trianglesRefined, cut.trianglesOut,
         cut.snapped);
     if (cut.border > 0)
-        add("Border:    length %.6g; the cells' staircase is %.6g, %.3f times as long\n", cut.border,
+        appendLine(report, "Border:    length %.6g; the cells' staircase is %.6g, %.3f times as long\n", cut.border,
             cut.staircase, cut.staircase / cut.border);
     else
-        add("Border:    none: the whole surface is %s\n", cut.lightShare > 0 ? "light" : "dark");
+        appendLine(report, "Border:    none: the whole surface is %s\n", cut.lightShare > 0 ? "light" : "dark");
     long lightRegions = 0, darkRegions = 0;
     countRegions(painted, lightRegions, darkRegions);
-    add("Regions:   %ld light, %ld dark\n", lightRegions, darkRegions);
+    appendLine(report, "Regions:   %ld light, %ld dark\n", lightRegions, darkRegions);
 
 }
 
@@ -205,30 +195,30 @@ void reportOutputs(const Settings &set, MeshFormat format, const Made &m) {
                              : files.size() == 1 ? trianglesOut
                              : static_cast<long>((i == 0 ? solid.light : solid.rest).triangles.size());
         if (i > 0)
-            add("           and ");
+            appendLine(report, "           and ");
         else
-            add("Output:    ");
-        add("%s (%s", name.c_str(), formatName(format));
+            appendLine(report, "Output:    ");
+        appendLine(report, "%s (%s", name.c_str(), formatName(format));
         // Only a 3MF assigns extruders (PrusaSlicer's and Bambu Studio's
         // painting); the others carry colours, and STL not even those.
         const bool extruders = format == MeshFormat::ThreeMF, colours = format != MeshFormat::Stl;
         const std::string light = set.colours.substr(0, 7), dark = set.colours.substr(8);
         if (set.mode == Mode::Split && files.size() == 1)
-            add(", two objects: the light shell %s%s, the rest %s%s", light.c_str(), extruders ? " extruder 1" : "",
+            appendLine(report, ", two objects: the light shell %s%s, the rest %s%s", light.c_str(), extruders ? " extruder 1" : "",
                 dark.c_str(), extruders ? " extruder 2" : "");
         else if (set.mode == Mode::Split)
-            add(", the %s", i == 0 ? "light shell" : "rest");
+            appendLine(report, ", the %s", i == 0 ? "light shell" : "rest");
         else if (set.mode == Mode::Lattice)
-            add(", the light region%s%s", colours ? " " : "", colours ? light.c_str() : "");
+            appendLine(report, ", the light region%s%s", colours ? " " : "", colours ? light.c_str() : "");
         else if (colours)
-            add(", painted: light %s%s, dark %s%s", light.c_str(), extruders ? " extruder 1" : "", dark.c_str(),
+            appendLine(report, ", painted: light %s%s, dark %s%s", light.c_str(), extruders ? " extruder 1" : "", dark.c_str(),
                 extruders ? " extruder 2" : "");
-        add("): %ld triangles, %.3g MB\n", triangles, fileMB(name));
+        appendLine(report, "): %ld triangles, %.3g MB\n", triangles, fileMB(name));
     }
     for (const std::string &c : companionFiles(set.output, format))
-        add("           and %s, %.3g MB\n", c.c_str(), fileMB(c));
+        appendLine(report, "           and %s, %.3g MB\n", c.c_str(), fileMB(c));
     if (format == MeshFormat::Stl && set.mode != Mode::Split && set.mode != Mode::Lattice)
-        add("           (STL holds no colours: one body, unpainted)\n");
+        appendLine(report, "           (STL holds no colours: one body, unpainted)\n");
 
 }
 
@@ -274,7 +264,7 @@ int shape(const Settings &set, MeshFormat format) {
             return refuse(error);
         readSeconds = progress.seconds();
     }
-    add("Mesh:      %s (%s): %zu cells\n", set.mesh.c_str(), meshFormat.c_str(), cells.triangles.size());
+    appendLine(report, "Mesh:      %s (%s): %zu cells\n", set.mesh.c_str(), meshFormat.c_str(), cells.triangles.size());
 
     SurfaceFigures size;
     double factor = 1;
@@ -326,18 +316,18 @@ int shape(const Settings &set, MeshFormat format) {
                               set.seen, set.backgroundRgb, error))
             return refuse(error);
         pictureSeconds = since(t);
-        add("Picture:   %s (%dx%d)\n", set.picture.c_str(), set.width, set.height);
+        appendLine(report, "Picture:   %s (%dx%d)\n", set.picture.c_str(), set.width, set.height);
     }
-    add("Time:      read %.2f s, field %.2f s, refine %.2f s, cut %.2f s, write %.2f s", readSeconds,
+    appendLine(report, "Time:      read %.2f s, field %.2f s, refine %.2f s, cut %.2f s, write %.2f s", readSeconds,
         cut.fieldSeconds, cut.refineSeconds, cut.cutSeconds, writeSeconds);
     if (set.mode != Mode::Paint)
-        add(", solid %.2f s (prepare %.2f, build %.2f, check %.2f, measure %.2f)",
+        appendLine(report, ", solid %.2f s (prepare %.2f, build %.2f, check %.2f, measure %.2f)",
             solid.report.secondsPrepare + solid.report.secondsBuild + solid.report.secondsCheck +
                 solid.report.secondsMeasure,
             solid.report.secondsPrepare, solid.report.secondsBuild, solid.report.secondsCheck,
             solid.report.secondsMeasure);
-    if (!set.picture.empty()) add(", picture %.2f s", pictureSeconds);
-    add("; total %.2f s\n", since(start));
+    if (!set.picture.empty()) appendLine(report, ", picture %.2f s", pictureSeconds);
+    appendLine(report, "; total %.2f s\n", since(start));
     std::fputs(report.c_str(), stdout);
     // On the way out a library may still end the process without flushing.
     std::fflush(stdout);

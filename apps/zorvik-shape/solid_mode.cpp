@@ -1,23 +1,10 @@
 // zorvik-shape's solid modes as the program runs them (see solid_mode.h).
 #include "zorvik-shape/solid_mode.h"
 
+#include "common/report.h"
+
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
-
-namespace {
-
-void add(std::string &report, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void add(std::string &report, const char *format, ...) {
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    report += line;
-}
-
-}  // namespace
 
 const char *modeName(Mode m) {
     switch (m) {
@@ -58,33 +45,33 @@ bool makeSolid(Mode mode, double value, double minPiece, const Painted &painted,
 std::string solidReport(Mode mode, double value, double minPiece, const Solid &solid, const char *unit) {
     std::string report;
     const SolidReport &r = solid.report;
-    add(report, "Solid:     %s %g: %ld triangles -> %ld; %ld points moved, standing %.6g to %.6g from the "
+    appendLine(report, "Solid:     %s %g: %ld triangles -> %ld; %ld points moved, standing %.6g to %.6g from the "
         "surface",
         modeName(mode), value, r.trianglesIn, r.trianglesOut, r.moved, r.moveLow, r.moveHigh);
-    if (r.untangled > 0) add(report, " (%ld evened out where the moved copy would fold)", r.untangled);
-    if (r.joined > 0) add(report, "; %ld triangle%s turned light to join regions meeting at a corner", r.joined,
+    if (r.untangled > 0) appendLine(report, " (%ld evened out where the moved copy would fold)", r.untangled);
+    if (r.joined > 0) appendLine(report, "; %ld triangle%s turned light to join regions meeting at a corner", r.joined,
                           r.joined == 1 ? "" : "s");
-    add(report, "\n");
+    appendLine(report, "\n");
     if (mode == Mode::Lattice || mode == Mode::Split) {
-        add(report, "Pieces:    %ld light piece%s", r.pieces, r.pieces == 1 ? "" : "s");
+        appendLine(report, "Pieces:    %ld light piece%s", r.pieces, r.pieces == 1 ? "" : "s");
         if (r.piecesDropped > 0)
-            add(report, " (%ld more below --min-piece %g left out, area %.4g)", r.piecesDropped, minPiece,
+            appendLine(report, " (%ld more below --min-piece %g left out, area %.4g)", r.piecesDropped, minPiece,
                 r.droppedArea);
-        add(report, "; the largest has %.4f of the light region's area%s%s\n", r.largestShare,
+        appendLine(report, "; the largest has %.4f of the light region's area%s%s\n", r.largestShare,
             r.piecesDropped > 0 ? " kept" : "",
             r.pieces > 1 && mode == Mode::Lattice ? ": the lattice falls apart into that many parts"
                                                       : "");
     }
     if (mode == Mode::Split) {
         const double sum = r.volume + r.volumeRest;
-        add(report, "Volume:    light shell %.6g + rest %.6g = %.6g%s; the object %.6g (%.3g%% apart)\n", r.volume,
+        appendLine(report, "Volume:    light shell %.6g + rest %.6g = %.6g%s; the object %.6g (%.3g%% apart)\n", r.volume,
             r.volumeRest, sum, unit, r.volumeIn, r.volumeIn > 0 ? 100 * std::fabs(sum - r.volumeIn) / r.volumeIn : 0.0);
     } else if (r.checks.closed) {
-        add(report, "Volume:    %.6g%s", r.volume, unit);
-        if (r.volumeIn > 0) add(report, " (the object %.6g)", r.volumeIn);
-        add(report, "\n");
+        appendLine(report, "Volume:    %.6g%s", r.volume, unit);
+        if (r.volumeIn > 0) appendLine(report, " (the object %.6g)", r.volumeIn);
+        appendLine(report, "\n");
     }
-    add(report, "Checks:    %s2-manifold, %sno self-intersection%s (%d tr%s)\n",
+    appendLine(report, "Checks:    %s2-manifold, %sno self-intersection%s (%d tr%s)\n",
         r.checks.closed ? "closed, " : "open as the surface was (its holes kept), ",
         r.checks.boundsVolume ? "outward, bounds a volume, " : "", mode == Mode::Split ? ", both bodies" : "",
         r.tries, r.tries == 1 ? "y" : "ies");
